@@ -1,0 +1,31 @@
+// The settings frame: the interface language.
+#pragma once
+
+#include "frame_base.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Ui {
+class TFrame_Einstellungen;
+}
+
+class TFrame_Einstellungen : public TFrame {
+    Q_OBJECT
+
+public:
+    explicit TFrame_Einstellungen(QWidget *Parent = nullptr);
+    ~TFrame_Einstellungen() override;
+
+    Ui::TFrame_Einstellungen &form() const { return *ui; }
+
+    void FrameResize(QObject *Sender) override;
+
+    // The bare file names of the listed language modules; entry i belongs to item i of
+    // CB_Sprache.
+    std::vector<std::string> LangFiles;
+
+private:
+    std::unique_ptr<Ui::TFrame_Einstellungen> ui;
+};

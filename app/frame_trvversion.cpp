@@ -1,0 +1,22 @@
+#include "frame_trvversion.h"
+
+#include "ui_frame_trvversion.h"
+
+TFrame_Version::TFrame_Version(QWidget *Parent)
+    : TFrame(Parent), ui(std::make_unique<Ui::TFrame_Version>()) {
+    ui->setupUi(this);
+    // The usage terms are fixed; the memo is read-only and shows no text cursor.
+    ui->M_Lizenz->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+TFrame_Version::~TFrame_Version() = default;
+
+void TFrame_Version::FrameResize(QObject *) {
+    const int CW = width();
+    const int CH = height();
+    QLabel *Version = ui->L_Version;
+    Version->setGeometry(Version->x(), Version->y(), CW - Version->x() - 5, 200);
+    QPlainTextEdit *Lizenz = ui->M_Lizenz;
+    const int Top = Version->y() + Version->height() + 5;
+    Lizenz->setGeometry(Lizenz->x(), Top, Version->width(), CH - Top - 5);
+}

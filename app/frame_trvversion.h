@@ -1,0 +1,25 @@
+// The version frame: the running versions and the usage terms.
+#pragma once
+
+#include "frame_base.h"
+
+#include <memory>
+
+namespace Ui {
+class TFrame_Version;
+}
+
+class TFrame_Version : public TFrame {
+    Q_OBJECT
+
+public:
+    explicit TFrame_Version(QWidget *Parent = nullptr);
+    ~TFrame_Version() override;
+
+    Ui::TFrame_Version &form() const { return *ui; }
+
+    void FrameResize(QObject *Sender) override;
+
+private:
+    std::unique_ptr<Ui::TFrame_Version> ui;
+};

@@ -1,0 +1,427 @@
+#include "main.h"
+
+#include "constants.h"
+#include "frame_passgen.h"
+#include "frame_pref.h"
+#include "frame_trv.h"
+#include "frame_trvmsg.h"
+#include "frame_trvversion.h"
+#include "frame_wipe.h"
+#include "lang_texts.h"
+#include "platform/file_names.h"
+#include "platform/file_query.h"
+#include "platform/message_box.h"
+#include "platform/message_queue.h"
+#include "platform/shell.h"
+#include "platform/timing.h"
+#include "tervun_dll.h"
+#include "ui_frame_pref.h"
+#include "ui_frame_trv.h"
+#include "ui_frame_trvversion.h"
+#include "ui_frame_wipe.h"
+#include "ui_main.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QString>
+
+#include <cmath>
+
+#ifdef TERVUN_HAS_PICTURES
+static void RegisterPictures() {
+    Q_INIT_RESOURCE(pictures);
+}
+#else
+static void RegisterPictures() {}
+#endif
+
+THauptfenster *Hauptfenster = nullptr;
+std::string AppDir;
+
+namespace {
+
+std::u16string ToUtf16(std::string_view Text) {
+    return QString::fromUtf8(Text.data(), qsizetype(Text.size())).toStdU16String();
+}
+
+} // namespace
+
+std::string ProductWebPage() {
+    return std::string(TERVUN_WEB_HOST) + "/?page_id=2#update";
+}
+
+THauptfenster::THauptfenster(QWidget *Parent)
+    : QWidget(Parent), ui(std::make_unique<Ui::THauptfenster>()) {
+    // Reachable from the frames while the window is still being built.
+    Hauptfenster = this;
+    RegisterPictures();
+    ui->setupUi(this);
+
+    connect(ui->LB_Tervun, &TLabel::clicked, this, [this] { LB_TervunClick(ui->LB_Tervun); });
+    connect(ui->LB_TervunMSG, &TLabel::clicked, this,
+            [this] { LB_TervunMSGClick(ui->LB_TervunMSG); });
+    connect(ui->LB_Wipe, &TLabel::clicked, this, [this] { LB_WipeClick(ui->LB_Wipe); });
+    connect(ui->LB_PGen, &TLabel::clicked, this, [this] { LB_PGenClick(ui->LB_PGen); });
+    connect(ui->LB_Einstellungen, &TLabel::clicked, this,
+            [this] { LB_EinstellungenClick(ui->LB_Einstellungen); });
+    connect(ui->IInfo, &TImage::clicked, this, [this] { IInfoClick(ui->IInfo); });
+    connect(ui->ILogo_NS, &TImage::clicked, this, [this] { ILogo_NSClick(ui->ILogo_NS); });
+    connect(ui->IUpdateInfo, &TImage::clicked, this, [this] { ILogo_NSClick(ui->IUpdateInfo); });
+
+    struct HoverBinding {
+        TLabel *Label;
+        void (THauptfenster::*Enter)(QObject *);
+        void (THauptfenster::*Leave)(QObject *);
+    };
+    const HoverBinding Hovers[] = {
+        {ui->LB_Tervun, &THauptfenster::LB_TervunMouseEnter, &THauptfenster::LB_TervunMouseLeave},
+        {ui->LB_TervunMSG, &THauptfenster::LB_TervunMSGMouseEnter,
+         &THauptfenster::LB_TervunMSGMouseLeave},
+        {ui->LB_Wipe, &THauptfenster::LB_WipeMouseEnter, &THauptfenster::LB_WipeMouseLeave},
+        {ui->LB_PGen, &THauptfenster::LB_PGenMouseEnter, &THauptfenster::LB_PGenMouseLeave},
+        {ui->LB_Einstellungen, &THauptfenster::LB_EinstellungenMouseEnter,
+         &THauptfenster::LB_EinstellungenMouseLeave},
+    };
+    for (const HoverBinding &Binding : Hovers) {
+        TLabel *Label = Binding.Label;
+        connect(Label, &TLabel::mouseEntered, this,
+                [this, Label, Enter = Binding.Enter] { (this->*Enter)(Label); });
+        connect(Label, &TLabel::mouseLeft, this,
+                [this, Label, Leave = Binding.Leave] { (this->*Leave)(Label); });
+    }
+
+    FormCreate(this);
+}
+
+THauptfenster::~THauptfenster() {
+    if (Hauptfenster == this)
+        Hauptfenster = nullptr;
+}
+
+void THauptfenster::FormCreate(QObject *Sender) {
+    // 1. AppDir: the working directory, not the program's folder.
+    AppDir = platform::CurrentDirectory() + platform::PathDelimiter;
+
+    // 2. The client size, then 3. centred on the screen.
+    resize(900, 600);
+    if (const QScreen *Screen = QGuiApplication::primaryScreen()) {
+        const QRect Area = Screen->geometry();
+        move(int(std::floor(Area.width() * 0.5 - width() * 0.5)),
+             int(std::floor(Area.height() * 0.5 - height() * 0.5)));
+    }
+
+    // 4. The erase frame's progress images take the file frame's pictures.
+    Ui::TFrame_Tervun &Trv = ui->Frame_Tervun1->form();
+    Ui::TFrame_Wipe &Wipe = ui->Frame_Wipe1->form();
+    Wipe.I_ProgressBar_All->setPicture(Trv.IProgressbar->picture());
+    Wipe.I_Progress_All->setPicture(Trv.IProgress->picture());
+    Wipe.I_ProgressBar_File->setPicture(Trv.IProgressbar->picture());
+    Wipe.I_Progress_File->setPicture(Trv.IProgress->picture());
+
+    // 5. The side buttons: the file frame is the one shown first.
+    ui->BTervun->setPicture(ui->BOver->picture());
+    for (TImage *Button : {ui->BTervunMSG, ui->BWipe, ui->BEinstellungen, ui->BPGen})
+        Button->setPicture(ui->BOut->picture());
+
+    // 6. The language modules in AppDir are listed (Frame_Einstellungen1.InitializeLanguage,
+    //    with the language texts); without any the language box is disabled.
+    if (ui->Frame_Einstellungen1->LangFiles.empty())
+        ui->Frame_Einstellungen1->form().CB_Sprache->setEnabled(false);
+
+    // 7. The settings file is read and applied (ReadINI, with the settings file).
+
+    // 8. The first layout.
+    FormResize(Sender);
+
+    // 9. The update check (CheckForUpdates(AppDir), with the update check) shows IUpdateInfo
+    //    when it finds a newer version.
+}
+
+void THauptfenster::FormShow(QObject *) {
+    using namespace tervun_dll;
+    // 1. The engine, when its file is in AppDir, opened by that full path.
+    const std::string EnginePath = AppDir + EngineFileName();
+    if (platform::FileExists(EnginePath))
+        LoadTRVDll(EnginePath.c_str());
+
+    // 2. Its version.
+    CheckTRVDllVersion();
+
+    // 3. Only the file frame stays visible.
+    ui->Frame_TervunMSG1->hide();
+    ui->Frame_Wipe1->hide();
+    ui->Frame_PGen1->hide();
+    ui->Frame_Einstellungen1->hide();
+    ui->Frame_Version1->hide();
+
+    // 4./5. The file frame's record: the engine's matrix when it is ready, and the defaults.
+    TFrame_Tervun *Trv = ui->Frame_Tervun1;
+    SetEngineDefaults(Trv->EngineDataPAS);
+
+    // 6. The message frame starts from a copy; from now on each frame keeps its own.
+    ui->Frame_TervunMSG1->EngineDataPAS = Trv->EngineDataPAS;
+
+    // 7.
+    platform::ProcessMessages();
+}
+
+void THauptfenster::FormClose(QObject *) {
+    // 1. Whatever the clipboard holds is gone.
+    QClipboard *Clipboard = QGuiApplication::clipboard();
+    Clipboard->setText(QString());
+    Clipboard->clear();
+
+    // 2. The settings file is written (WriteINI, with the settings file).
+}
+
+void THauptfenster::Fehler(uint8_t Code) {
+    using lang_texts::LangMessage;
+    std::u16string Text;
+    unsigned Icon = platform::MB_ICONERROR;
+    switch (Code) {
+    case 1:
+        Text = LangMessage(500);
+        break;
+    case 2:
+        Text = LangMessage(501);
+        Icon = platform::MB_ICONWARNING;
+        break;
+    case 3:
+        Text = LangMessage(502);
+        Icon = platform::MB_ICONWARNING;
+        break;
+    case 4:
+        Text = LangMessage(504);
+        break;
+    case 5:
+        Text = LangMessage(506);
+        break;
+    case 6:
+        Text = LangMessage(1525);
+        break;
+    case 7:
+        Text = lang_texts::FormatLangText(LangMessage(507), ToUtf16(constants::ProgramVersion));
+        break;
+    case 8:
+        Text = ToUtf16(constants::_0998);
+        break;
+    case 9:
+        Text = LangMessage(512);
+        break;
+    case 10:
+        Text = LangMessage(513);
+        break;
+    default:
+        Text = u"undefinierter Fehler";
+        break;
+    }
+    platform::MessageBox(this, Text, ToUtf16(constants::_caption), platform::MB_OK | Icon);
+}
+
+void THauptfenster::CheckTRVDllVersion() {
+    using namespace tervun_dll;
+    uint32_t Version[3] = {0, 0, 0};
+    std::string EngineVersion = "n/a";
+    if (TRVDllState == 3) {
+        TervunGetVersion(Version);
+        EngineVersion = std::to_string(Version[0]) + "." + std::to_string(Version[1]) + "." +
+                        std::to_string(Version[2]);
+        if (Version[0] != 6 || Version[1] != 4) {
+            Fehler(7);
+            TRVDllState = 2;
+        }
+    }
+    const std::string Text = std::string(constants::_version) + "\r\n\r\n" +
+                             "TERVUN Kestrum Crypt Engine Version: " + EngineVersion +
+                             "\r\n\r\n\r\n" + std::string(constants::_version_end);
+    ui->Frame_Version1->form().L_Version->setText(QString::fromStdString(Text));
+}
+
+void THauptfenster::EnableButtons(bool Enable) {
+    for (QWidget *Widget :
+         std::initializer_list<QWidget *>{ui->LB_Einstellungen, ui->LB_Tervun, ui->LB_TervunMSG,
+                                          ui->LB_Wipe, ui->LB_PGen, ui->ILogo_NS, ui->IInfo})
+        Widget->setEnabled(Enable);
+}
+
+void THauptfenster::FormResize(QObject *Sender) {
+    const int CW = width();
+    const int CH = height();
+    Ui::THauptfenster &F = *ui;
+    F.IBG->resize(CW - F.IBG->x(), CH);
+    F.IBG_header->resize(CW, F.IBG_header->height());
+    F.ILogo_NS->move(CW - F.ILogo_NS->width() - 20, F.ILogo_NS->y());
+    F.IUpdateInfo->move(F.ILogo_NS->x() + F.ILogo_NS->width() - F.IUpdateInfo->width() - 20,
+                        F.IUpdateInfo->y());
+    F.IInfo->move(F.IInfo->x(), CH - F.IInfo->height() - 21);
+    F.BEinstellungen->move(F.BEinstellungen->x(), F.IInfo->y() - 60);
+    F.LB_Einstellungen->move(F.LB_Einstellungen->x(), F.IInfo->y() - 60);
+    F.FramePanel->resize(CW - F.FramePanel->x() - 26, CH - F.FramePanel->y() - 26);
+    F.IBG_mo->resize(F.FramePanel->width(), F.IBG_mo->height());
+    F.IBG_ro->move(CW - 26, F.IBG_ro->y());
+    F.IBG_l->resize(F.IBG_l->width(), F.FramePanel->height());
+    F.IBG_lu->move(F.IBG_lu->x(), F.FramePanel->y() + F.FramePanel->height());
+    F.IBG_ru->move(F.IBG_ro->x(), F.IBG_lu->y());
+    F.IBG_r->setGeometry(F.IBG_ru->x(), F.IBG_r->y(), F.IBG_r->width(), F.IBG_l->height());
+    F.IBG_mu->setGeometry(F.IBG_mu->x(), F.IBG_lu->y(), F.IBG_mo->width(), F.IBG_mu->height());
+
+    const QSize Panel = F.FramePanel->contentsRect().size();
+    for (TFrame *Frame :
+         std::initializer_list<TFrame *>{F.Frame_Tervun1, F.Frame_TervunMSG1, F.Frame_Wipe1,
+                                         F.Frame_PGen1, F.Frame_Einstellungen1, F.Frame_Version1}) {
+        Frame->resize(Panel);
+        Frame->FrameResize(Sender);
+    }
+}
+
+void THauptfenster::AllButtonsOut() {
+    for (TImage *Button : {ui->BTervun, ui->BTervunMSG, ui->BWipe, ui->BPGen, ui->BEinstellungen})
+        Button->setPicture(ui->BOut->picture());
+}
+
+void THauptfenster::ShowFrame(TFrame *Frame, TImage *Button) {
+    if (!Frame->isHidden())
+        return;
+    FadeIn(ui->FramePanel->contentsRect().width(), 0, 70, Frame);
+    AllButtonsOut();
+    if (Button != nullptr)
+        Button->setPicture(ui->BOver->picture());
+}
+
+void THauptfenster::Hover(TFrame *Frame, TImage *Button, bool Entered) {
+    if (Entered)
+        Button->setPicture(ui->BOver->picture());
+    else if (Frame->isHidden())
+        Button->setPicture(ui->BOut->picture());
+}
+
+void THauptfenster::LB_TervunClick(QObject *) {
+    ShowFrame(ui->Frame_Tervun1, ui->BTervun);
+}
+void THauptfenster::LB_TervunMSGClick(QObject *) {
+    ShowFrame(ui->Frame_TervunMSG1, ui->BTervunMSG);
+}
+void THauptfenster::LB_WipeClick(QObject *) {
+    ShowFrame(ui->Frame_Wipe1, ui->BWipe);
+}
+void THauptfenster::LB_PGenClick(QObject *) {
+    ShowFrame(ui->Frame_PGen1, ui->BPGen);
+}
+void THauptfenster::LB_EinstellungenClick(QObject *) {
+    ShowFrame(ui->Frame_Einstellungen1, ui->BEinstellungen);
+}
+void THauptfenster::IInfoClick(QObject *) {
+    ShowFrame(ui->Frame_Version1, nullptr);
+}
+
+void THauptfenster::LB_TervunMouseEnter(QObject *) {
+    Hover(ui->Frame_Tervun1, ui->BTervun, true);
+}
+void THauptfenster::LB_TervunMouseLeave(QObject *) {
+    Hover(ui->Frame_Tervun1, ui->BTervun, false);
+}
+void THauptfenster::LB_TervunMSGMouseEnter(QObject *) {
+    Hover(ui->Frame_TervunMSG1, ui->BTervunMSG, true);
+}
+void THauptfenster::LB_TervunMSGMouseLeave(QObject *) {
+    Hover(ui->Frame_TervunMSG1, ui->BTervunMSG, false);
+}
+void THauptfenster::LB_WipeMouseEnter(QObject *) {
+    Hover(ui->Frame_Wipe1, ui->BWipe, true);
+}
+void THauptfenster::LB_WipeMouseLeave(QObject *) {
+    Hover(ui->Frame_Wipe1, ui->BWipe, false);
+}
+void THauptfenster::LB_PGenMouseEnter(QObject *) {
+    Hover(ui->Frame_PGen1, ui->BPGen, true);
+}
+void THauptfenster::LB_PGenMouseLeave(QObject *) {
+    Hover(ui->Frame_PGen1, ui->BPGen, false);
+}
+void THauptfenster::LB_EinstellungenMouseEnter(QObject *) {
+    Hover(ui->Frame_Einstellungen1, ui->BEinstellungen, true);
+}
+void THauptfenster::LB_EinstellungenMouseLeave(QObject *) {
+    Hover(ui->Frame_Einstellungen1, ui->BEinstellungen, false);
+}
+
+void THauptfenster::FadeIn(int32_t Start, int32_t End, int32_t Step, TFrame *Frame) {
+    Ui::THauptfenster &F = *ui;
+    const int PanelWidth = F.FramePanel->contentsRect().width();
+    for (TFrame *Visible :
+         std::initializer_list<TFrame *>{F.Frame_Tervun1, F.Frame_TervunMSG1, F.Frame_Wipe1,
+                                         F.Frame_PGen1, F.Frame_Einstellungen1, F.Frame_Version1})
+        if (!Visible->isHidden())
+            FadeOut(0, PanelWidth, 90, Visible);
+    platform::Sleep(250);
+
+    // The running width starts at -1: nothing of the frame is to be seen yet.
+    int64_t Left = Start;
+    int64_t W = -1;
+    Frame->setGeometry(int(Left), Frame->y(), 0, Frame->height());
+    Frame->show();
+    while (int64_t(End) + Step < Left) {
+        Left -= Step;
+        W += Step;
+        Frame->setGeometry(int(Left), Frame->y(), int(std::max<int64_t>(W, 0)), Frame->height());
+        platform::ProcessMessages();
+        platform::Sleep(10);
+    }
+    Frame->setGeometry(End, Frame->y(), PanelWidth, Frame->height());
+    platform::ProcessMessages();
+}
+
+void THauptfenster::FadeOut(int32_t Start, int32_t End, int32_t Step, TFrame *Frame) {
+    int64_t Left = Start;
+    int64_t W = Frame->width();
+    Frame->move(int(Left), Frame->y());
+    while (int64_t(End) - Step > Left) {
+        Left += Step;
+        W -= Step;
+        Frame->setGeometry(int(Left), Frame->y(), int(std::max<int64_t>(W, 0)), Frame->height());
+        platform::ProcessMessages();
+        platform::Sleep(10);
+    }
+    Frame->setGeometry(End, Frame->y(), 0, Frame->height());
+    Frame->hide();
+    platform::ProcessMessages();
+}
+
+void THauptfenster::ILogo_NSClick(QObject *) {
+    const std::string Updater = AppDir + "Updater" + std::string(platform::ProgramSuffix);
+    const std::u16string Caption = ToUtf16(constants::_caption);
+    const unsigned Style = platform::MB_YESNO | platform::MB_ICONQUESTION;
+    if (!platform::FileExists(Updater)) {
+        if (platform::MessageBox(this, lang_texts::LangMessage(508), Caption, Style) ==
+            platform::IDYES)
+            platform::ShellOpenUrl(this, ProductWebPage());
+        return;
+    }
+    if (platform::MessageBox(this, lang_texts::LangMessage(509), Caption, Style) != platform::IDYES)
+        return;
+    // The window closes first (clipboard, settings file); a close that was refused starts
+    // nothing.
+    if (close())
+        platform::ShellStartProgram(this, Updater);
+}
+
+void THauptfenster::showEvent(QShowEvent *Event) {
+    QWidget::showEvent(Event);
+    if (Shown)
+        return;
+    // The engine is loaded and the records are filled once, when the window is first shown.
+    Shown = true;
+    FormShow(this);
+}
+
+void THauptfenster::closeEvent(QCloseEvent *Event) {
+    FormClose(this);
+    Event->accept();
+}
+
+void THauptfenster::resizeEvent(QResizeEvent *Event) {
+    QWidget::resizeEvent(Event);
+    FormResize(this);
+}

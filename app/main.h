@@ -1,0 +1,81 @@
+// The main window THauptfenster: header, side menu, the frame panel with the six function
+// frames, the slide between them, the program's error messages and the engine's start-up.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Ui {
+class THauptfenster;
+}
+
+class TFrame;
+
+class THauptfenster : public QWidget {
+    Q_OBJECT
+
+public:
+    // Builds the window and its six frames from their forms, then runs FormCreate.
+    explicit THauptfenster(QWidget *Parent = nullptr);
+    ~THauptfenster() override;
+
+    Ui::THauptfenster &form() const { return *ui; }
+
+    // Shows the message of Code in a box owned by the main window; returns when it is closed.
+    void Fehler(uint8_t Code);
+    // Enables or disables the side menu, the update logo and the info icon.
+    void EnableButtons(bool Enable);
+
+    void FormCreate(QObject *Sender);
+    void FormShow(QObject *Sender);
+    void FormClose(QObject *Sender);
+    void FormResize(QObject *Sender);
+    void CheckTRVDllVersion();
+
+    void LB_TervunClick(QObject *Sender);
+    void LB_TervunMSGClick(QObject *Sender);
+    void LB_WipeClick(QObject *Sender);
+    void LB_PGenClick(QObject *Sender);
+    void LB_EinstellungenClick(QObject *Sender);
+    void IInfoClick(QObject *Sender);
+    void LB_TervunMouseEnter(QObject *Sender);
+    void LB_TervunMouseLeave(QObject *Sender);
+    void LB_TervunMSGMouseEnter(QObject *Sender);
+    void LB_TervunMSGMouseLeave(QObject *Sender);
+    void LB_WipeMouseEnter(QObject *Sender);
+    void LB_WipeMouseLeave(QObject *Sender);
+    void LB_PGenMouseEnter(QObject *Sender);
+    void LB_PGenMouseLeave(QObject *Sender);
+    void LB_EinstellungenMouseEnter(QObject *Sender);
+    void LB_EinstellungenMouseLeave(QObject *Sender);
+    void ILogo_NSClick(QObject *Sender);
+
+    void AllButtonsOut();
+    // Slides Frame in from the right: its left runs from Start to End in steps of Step.
+    void FadeIn(int32_t Start, int32_t End, int32_t Step, TFrame *Frame);
+    // Slides Frame out to the right: its left runs from Start to End in steps of Step.
+    void FadeOut(int32_t Start, int32_t End, int32_t Step, TFrame *Frame);
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+
+private:
+    void ShowFrame(TFrame *Frame, class TImage *Button);
+    void Hover(TFrame *Frame, class TImage *Button, bool Entered);
+
+    std::unique_ptr<Ui::THauptfenster> ui;
+    bool Shown = false;
+};
+
+// The program's one main window; set while it exists.
+extern THauptfenster *Hauptfenster;
+// The working directory at start-up, followed by the path delimiter (UTF-8).
+extern std::string AppDir;
+
+// The address of the product's web page.
+std::string ProductWebPage();

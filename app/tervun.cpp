@@ -1,0 +1,25 @@
+// The program body of Tervun.
+#include "constants.h"
+#include "main.h"
+#include "platform/message_queue.h"
+
+#include <QApplication>
+#include <QString>
+
+int main(int argc, char *argv[]) {
+    QApplication Application(argc, argv);
+    // The application title.
+    QApplication::setApplicationName(
+        QString::fromUtf8(constants::_caption.data(), qsizetype(constants::_caption.size())));
+    // trvcore's long routines keep the window alive through this handler.
+    platform::InstallTrvcoreMessageHandler();
+
+    int Result = 0;
+    {
+        THauptfenster Window;
+        Window.show();
+        Result = QApplication::exec();
+    }
+    // The crypt engine is unloaded by its unit's finalisation at exit.
+    return Result;
+}

@@ -1,0 +1,155 @@
+#include "tervun_dll.h"
+
+#include "platform/file_names.h"
+#include "platform/file_query.h"
+
+#include <cstring>
+
+namespace tervun_dll {
+
+platform::DynamicLibrary TRVDllHandle;
+uint8_t TRVDllState = 0;
+
+TTervunEncode TervunEncode = nullptr;
+TTervunDecode TervunDecode = nullptr;
+TTervunGetProgress TervunGetProgress = nullptr;
+TTervunAbort TervunAbort = nullptr;
+TTervunGetMatrix TervunGetMatrix = nullptr;
+TTervunLastErrorMSG TervunLastErrorMSG = nullptr;
+TTervunGetVersion TervunGetVersion = nullptr;
+TTervunPrefDialog TervunPrefDialog = nullptr;
+
+namespace {
+
+const char EmptyText8[1] = {0};
+const char16_t EmptyText16[1] = {0};
+
+const char *Address(const std::string &Text) {
+    return Text.empty() ? EmptyText8 : Text.c_str();
+}
+const char16_t *Address(const std::u16string &Text) {
+    return Text.empty() ? EmptyText16 : Text.c_str();
+}
+
+std::string CopyText(const char *Text) {
+    return Text == nullptr ? std::string() : Text;
+}
+std::u16string CopyText(const char16_t *Text) {
+    return Text == nullptr ? std::u16string() : Text;
+}
+
+void WipeBytes(void *Bytes, std::size_t Size) {
+    // Through a volatile pointer, so the stores are not dropped as dead.
+    auto *Volatile = static_cast<volatile unsigned char *>(Bytes);
+    for (std::size_t i = 0; i < Size; ++i)
+        Volatile[i] = 0;
+}
+
+void CopySettings(TTervunData &Data, const TTervunDataPAS &Record) {
+    Data.Passphrase1 = Address(Record.Passphrase1);
+    Data.Passphrase2 = Address(Record.Passphrase2);
+    Data.MatrixName = Address(Record.MatrixName);
+    Data.CipherRounds = Record.CipherRounds;
+    Data.MatrixSize = Record.MatrixSize;
+    Data.UseMMX = Record.UseMMX;
+    Data.EngineParam2 = Record.EngineParam2;
+    std::memcpy(Data.Matrix, Record.Matrix.data(), sizeof Data.Matrix);
+}
+
+// Unit finalisation: the engine is freed when the program ends.
+struct Finalization {
+    ~Finalization() { UnloadTRVDll(); }
+} TheFinalization;
+
+} // namespace
+
+std::string EngineFileName() {
+    return "tervun" + std::string(platform::LibrarySuffix);
+}
+
+template <typename EntryPoint> void BindTRVProc(EntryPoint &Slot, const char *Name) {
+    Slot = reinterpret_cast<EntryPoint>(TRVDllHandle.symbol(Name));
+    if (Slot == nullptr)
+        TRVDllState = 2;
+}
+
+uint8_t LoadTRVDll(const char *FileName) {
+    UnloadTRVDll();
+    const std::string Path = FileName != nullptr ? std::string(FileName)
+                                                 : platform::CurrentDirectory() +
+                                                       platform::PathDelimiter + EngineFileName();
+    if (!TRVDllHandle.open(Path)) {
+        TRVDllState = 1;
+        return TRVDllState;
+    }
+    TRVDllState = 3;
+    BindTRVProc(TervunEncode, "TervunEncode");
+    BindTRVProc(TervunDecode, "TervunDecode");
+    BindTRVProc(TervunGetProgress, "TervunGetProgress");
+    BindTRVProc(TervunAbort, "TervunAbort");
+    BindTRVProc(TervunGetMatrix, "TervunGetMatrix");
+    BindTRVProc(TervunLastErrorMSG, "TervunLastErrorMSG");
+    BindTRVProc(TervunGetVersion, "TervunGetVersion");
+    BindTRVProc(TervunPrefDialog, "TervunPrefDialog");
+    return TRVDllState;
+}
+
+void UnloadTRVDll() {
+    if (!TRVDllHandle.isOpen())
+        return;
+    TRVDllHandle.close();
+    TRVDllState = 0;
+    TervunEncode = nullptr;
+    TervunDecode = nullptr;
+    TervunGetProgress = nullptr;
+    TervunAbort = nullptr;
+    TervunGetMatrix = nullptr;
+    TervunLastErrorMSG = nullptr;
+    TervunGetVersion = nullptr;
+    TervunPrefDialog = nullptr;
+}
+
+TTervunDataPAS::~TTervunDataPAS() {
+    WipeBytes(Passphrase1.data(), Passphrase1.size());
+    WipeBytes(Passphrase2.data(), Passphrase2.size());
+    WipeBytes(Matrix.data(), Matrix.size());
+}
+
+void RefreshEngineData(TTervunData &Data, const TTervunDataPAS &Record) {
+    Data.SourceFile = Address(Record.SourceFile);
+    Data.TargetFile = Address(Record.TargetFile);
+    Data.EngineParam1 = Record.EngineParam1;
+    CopySettings(Data, Record);
+}
+
+void RefreshEngineSettings(TTervunData &Data, const TTervunDataPAS &Record) {
+    CopySettings(Data, Record);
+}
+
+void CopyBackEngineSettings(TTervunDataPAS &Record, const TTervunData &Data) {
+    Record.Passphrase1 = CopyText(Data.Passphrase1);
+    Record.Passphrase2 = CopyText(Data.Passphrase2);
+    Record.MatrixName = CopyText(Data.MatrixName);
+    Record.CipherRounds = Data.CipherRounds;
+    Record.MatrixSize = Data.MatrixSize;
+    Record.UseMMX = Data.UseMMX;
+    Record.EngineParam2 = Data.EngineParam2;
+    std::memcpy(Record.Matrix.data(), Data.Matrix, Record.Matrix.size());
+}
+
+void SetEngineDefaults(TTervunDataPAS &Record) {
+    if (TRVDllState == 3)
+        TervunGetMatrix(Record.Matrix.data());
+    Record.EngineParam1 = 0;
+    Record.UseMMX = 0;
+    Record.CipherRounds = 1;
+    Record.MatrixSize = 128;
+    Record.EngineParam2 = 5;
+    Record.TargetFile.clear();
+    Record.SourceFile.clear();
+    Record.Passphrase1.clear();
+    Record.Passphrase2.clear();
+    Record.MatrixName = TRVDllState == 3 ? u"Standard Matrix" : u"";
+}
+
+} // namespace tervun_dll

@@ -1,0 +1,125 @@
+// Shared ground for the program's tests: a temporary AppDir as the working directory, the
+// message-box, shell and pause seams that record and answer, the fixture engines, and the main
+// window built as the program builds it.
+#pragma once
+
+#include "engine_fixture.h"
+#include "main.h"
+#include "platform/message_box.h"
+#include "platform/shell.h"
+#include "platform/timing.h"
+
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder, made the working directory for the object's lifetime (the previous one is
+// restored after). The program's AppDir is this folder once the main window is created.
+class TempAppDir {
+public:
+    TempAppDir();
+    ~TempAppDir();
+    TempAppDir(const TempAppDir &) = delete;
+    TempAppDir &operator=(const TempAppDir &) = delete;
+
+    // The folder followed by "/", as AppDir will read.
+    std::string path() const;
+    // Copies the fixture engine Name (see FixturePath) into the folder as the crypt engine.
+    void installEngine(std::string_view Name) const;
+    // Writes a file of the folder (Name relative to it).
+    void writeFile(std::string_view Name, std::string_view Contents) const;
+    void makeFolder(std::string_view Name) const;
+
+private:
+    QTemporaryDir Dir;
+    std::string Previous;
+};
+
+// Full path of a fixture module: "engine_complete" (6.4.17, all eight exports), "engine_640",
+// "engine_650", "engine_740", "engine_silent" (writes no version), "engine_no_abort" (no
+// TervunAbort), "not_a_library" (a text file).
+std::string FixturePath(std::string_view Name);
+
+// True while the module at Path is loaded in the process.
+bool IsModuleLoaded(const std::string &Path);
+// The observations of a loaded fixture engine (null when it is not loaded).
+FixtureSeen *FixtureObservationsOf(const std::string &Path);
+
+// Records every message box and answers it: first from the queued answers, then IDOK for an
+// OK box and DefaultYesNo for a yes/no box. Restores the real boxes when destroyed.
+class MessageBoxRecorder {
+public:
+    MessageBoxRecorder();
+    ~MessageBoxRecorder();
+    MessageBoxRecorder(const MessageBoxRecorder &) = delete;
+    MessageBoxRecorder &operator=(const MessageBoxRecorder &) = delete;
+
+    void queueAnswer(int Answer) { Answers.push_back(Answer); }
+    // Runs at each box, before it is answered (e.g. to look at the window meanwhile).
+    std::function<void(const platform::MessageBoxCall &)> OnBox;
+
+    std::vector<platform::MessageBoxCall> Calls;
+    int DefaultYesNo = platform::IDNO;
+
+private:
+    std::deque<int> Answers;
+    platform::MessageBoxHandler Previous;
+};
+
+// Records web pages and programs that would be opened, opens nothing, and answers Result.
+class ShellRecorder {
+public:
+    ShellRecorder();
+    ~ShellRecorder();
+    ShellRecorder(const ShellRecorder &) = delete;
+    ShellRecorder &operator=(const ShellRecorder &) = delete;
+
+    std::function<void(const platform::ShellCall &)> OnCall;
+    std::vector<platform::ShellCall> Calls;
+    bool Result = true;
+
+private:
+    platform::ShellHandler Previous;
+};
+
+// Records pauses instead of waiting; OnSleep runs at each.
+class SleepRecorder {
+public:
+    SleepRecorder();
+    ~SleepRecorder();
+    SleepRecorder(const SleepRecorder &) = delete;
+    SleepRecorder &operator=(const SleepRecorder &) = delete;
+
+    std::function<void(uint32_t)> OnSleep;
+    std::vector<uint32_t> Sleeps;
+
+private:
+    platform::SleepHandler Previous;
+};
+
+// The main window as the program starts it: created (FormCreate), then shown (FormShow) and
+// exposed when Show is set. Build it inside a TempAppDir. At its end the engine is unloaded,
+// as at program exit, and the kept language texts are emptied.
+class MainWindow {
+public:
+    explicit MainWindow(bool Show = true);
+    ~MainWindow();
+    MainWindow(const MainWindow &) = delete;
+    MainWindow &operator=(const MainWindow &) = delete;
+
+    THauptfenster *operator->() const { return Window.get(); }
+    THauptfenster &operator*() const { return *Window; }
+    THauptfenster *get() const { return Window.get(); }
+
+private:
+    std::unique_ptr<THauptfenster> Window;
+};
+
+} // namespace testsupport

@@ -1,0 +1,565 @@
+// The main window: start-up with and without an engine, the error routine, the layout, the
+// side menu and its slide, the navigation lock and the update logo.
+#include "main.h"
+
+#include "constants.h"
+#include "frame_passgen.h"
+#include "frame_pref.h"
+#include "frame_trv.h"
+#include "frame_trvmsg.h"
+#include "frame_trvversion.h"
+#include "frame_wipe.h"
+#include "lang_texts.h"
+#include "platform/file_query.h"
+#include "tervun_dll.h"
+#include "test_support.h"
+#include "ui_frame_pref.h"
+#include "ui_frame_trv.h"
+#include "ui_frame_trvversion.h"
+#include "ui_frame_wipe.h"
+#include "ui_main.h"
+
+#include <QClipboard>
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <cmath>
+
+using namespace testsupport;
+using platform::IDNO;
+using platform::IDYES;
+using platform::MB_ICONERROR;
+using platform::MB_ICONQUESTION;
+using platform::MB_ICONWARNING;
+using platform::MB_OK;
+using platform::MB_YESNO;
+
+namespace {
+
+std::string VersionText(const std::string &Engine) {
+    return std::string(constants::_version) +
+           "\r\n\r\nTERVUN Kestrum Crypt Engine Version: " + Engine + "\r\n\r\n\r\n";
+}
+
+std::string LVersion(const MainWindow &W) {
+    return W->form().Frame_Version1->form().L_Version->text().toStdString();
+}
+
+QList<TFrame *> Frames(const MainWindow &W) {
+    Ui::THauptfenster &F = W->form();
+    return {F.Frame_Tervun1, F.Frame_TervunMSG1,     F.Frame_Wipe1,
+            F.Frame_PGen1,   F.Frame_Einstellungen1, F.Frame_Version1};
+}
+
+QList<TImage *> SideButtons(const MainWindow &W) {
+    Ui::THauptfenster &F = W->form();
+    return {F.BTervun, F.BTervunMSG, F.BWipe, F.BPGen, F.BEinstellungen};
+}
+
+// Which side buttons show the highlighted picture, in the order of SideButtons.
+QList<bool> Highlighted(const MainWindow &W) {
+    QList<bool> Result;
+    for (TImage *Button : SideButtons(W))
+        Result << (Button->picture() == W->form().BOver->picture());
+    return Result;
+}
+
+void Hover(QWidget *Label, bool Enter) {
+    if (Enter) {
+        QEnterEvent Event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(Label, &Event);
+    } else {
+        QEvent Event(QEvent::Leave);
+        QCoreApplication::sendEvent(Label, &Event);
+    }
+}
+
+bool AllZero(const std::array<uint8_t, 1024> &Matrix) {
+    for (uint8_t Byte : Matrix)
+        if (Byte != 0)
+            return false;
+    return true;
+}
+
+// Enters a folder for a while (the root, say), as the program may be started anywhere.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const char *Path) : Previous(platform::CurrentDirectory()) {
+        QVERIFY(::chdir(Path) == 0);
+    }
+    ~WorkingDirectory() { QVERIFY(::chdir(Previous.c_str()) == 0); }
+
+private:
+    std::string Previous;
+};
+
+} // namespace
+
+class TestMain : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { lang_texts::ClearLangMessages(); }
+
+    void startUp_data();
+    void startUp();
+    void startUpState();
+    void appDirIsTheWorkingDirectory();
+    void embeddedFrames();
+    void fehler_data();
+    void fehler();
+    void formResize_data();
+    void formResize();
+    void sideMenuChange();
+    void sideMenuHighlightAndHover();
+    void enableButtons();
+    void updateLogo_data();
+    void updateLogo();
+    void closingEmptiesTheClipboard();
+};
+
+void TestMain::startUp_data() {
+    QTest::addColumn<QString>("fixture"); // empty: no engine file
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("rejected");
+
+    QTest::newRow("no engine") << "" << 0 << "n/a" << false;
+    QTest::newRow("not a library") << "not_a_library" << 1 << "n/a" << false;
+    QTest::newRow("no TervunAbort") << "engine_no_abort" << 2 << "n/a" << false;
+    QTest::newRow("6.4.17") << "engine_complete" << 3 << "6.4.17" << false;
+    QTest::newRow("6.4.0") << "engine_640" << 3 << "6.4.0" << false;
+    QTest::newRow("6.5.0") << "engine_650" << 2 << "6.5.0" << true;
+    QTest::newRow("7.4.0") << "engine_740" << 2 << "7.4.0" << true;
+    QTest::newRow("writes no version") << "engine_silent" << 2 << "0.0.0" << true;
+}
+
+void TestMain::startUp() {
+    QFETCH(QString, fixture);
+    QFETCH(int, state);
+    QFETCH(QString, version);
+    QFETCH(bool, rejected);
+
+    TempAppDir Dir;
+    if (!fixture.isEmpty())
+        Dir.installEngine(fixture.toStdString());
+    MessageBoxRecorder Boxes;
+    lang_texts::SetLangMessage(507, u"Version %s wird benötigt.");
+    MainWindow W;
+
+    QCOMPARE(int(tervun_dll::TRVDllState), state);
+    QCOMPARE(LVersion(W), VersionText(version.toStdString()));
+    if (rejected) {
+        QCOMPARE(Boxes.Calls.size(), size_t(1));
+        QCOMPARE(Boxes.Calls[0].Text, std::u16string(u"Version 6.4.2 wird benötigt."));
+        QCOMPARE(Boxes.Calls[0].Style, MB_OK | MB_ICONERROR);
+        QCOMPARE(Boxes.Calls[0].Owner, W.get());
+    } else {
+        QVERIFY(Boxes.Calls.empty());
+    }
+
+    // The engine file stays loaded in states 2 and 3, also when its version was rejected.
+    const std::string EnginePath = Dir.path() + tervun_dll::EngineFileName();
+    QCOMPARE(IsModuleLoaded(EnginePath), state >= 2);
+    if (FixtureSeen *Seen = FixtureObservationsOf(EnginePath))
+        QCOMPARE(Seen->GetMatrixCalls, state == 3 ? 1 : 0);
+
+    const tervun_dll::TTervunDataPAS &File = W->form().Frame_Tervun1->EngineDataPAS;
+    const tervun_dll::TTervunDataPAS &Message = W->form().Frame_TervunMSG1->EngineDataPAS;
+    for (const tervun_dll::TTervunDataPAS *R : {&File, &Message}) {
+        QCOMPARE(R->SourceFile, std::u16string());
+        QCOMPARE(R->TargetFile, std::u16string());
+        QCOMPARE(R->Passphrase1, std::string());
+        QCOMPARE(R->Passphrase2, std::string());
+        QCOMPARE(R->MatrixName, std::u16string(state == 3 ? u"Standard Matrix" : u""));
+        QCOMPARE(R->CipherRounds, 1);
+        QCOMPARE(R->MatrixSize, 128);
+        QCOMPARE(R->EngineParam1, 0);
+        QCOMPARE(R->UseMMX, 0);
+        QCOMPARE(R->EngineParam2, 5);
+        if (state == 3)
+            QCOMPARE(R->Matrix[1000], FixtureMatrixByte(1000));
+        else
+            QVERIFY(AllZero(R->Matrix));
+    }
+    // Two records, not one.
+    QVERIFY(&File.Matrix != &Message.Matrix);
+}
+
+void TestMain::startUpState() {
+    TempAppDir Dir;
+    MainWindow W;
+    Ui::THauptfenster &F = W->form();
+    QCOMPARE(W->windowTitle(), QString("TERVUN Kestrum 6.4.2"));
+    QCOMPARE(W->minimumSize(), QSize(900, 600));
+    QCOMPARE(W->size(), QSize(900, 600));
+    const QRect Screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(W->pos(), QPoint(int(std::floor(Screen.width() * 0.5 - 450)),
+                              int(std::floor(Screen.height() * 0.5 - 300))));
+
+    // Only the file frame, with its button highlighted.
+    QList<bool> Visible;
+    for (TFrame *Frame : Frames(W))
+        Visible << !Frame->isHidden();
+    QCOMPARE(Visible, (QList<bool>{true, false, false, false, false, false}));
+    QCOMPARE(Highlighted(W), (QList<bool>{true, false, false, false, false}));
+    QVERIFY(!F.BOut->picture().isEmpty());
+    QVERIFY(F.BOver->picture() != F.BOut->picture());
+    QVERIFY(F.IUpdateInfo->isHidden());
+
+    // The erase frame's progress images carry the file frame's pictures.
+    Ui::TFrame_Tervun &Trv = F.Frame_Tervun1->form();
+    Ui::TFrame_Wipe &Wipe = F.Frame_Wipe1->form();
+    QVERIFY(!Trv.IProgressbar->picture().isEmpty());
+    QCOMPARE(Wipe.I_ProgressBar_All->picture(), Trv.IProgressbar->picture());
+    QCOMPARE(Wipe.I_ProgressBar_File->picture(), Trv.IProgressbar->picture());
+    QCOMPARE(Wipe.I_Progress_All->picture(), Trv.IProgress->picture());
+    QCOMPARE(Wipe.I_Progress_File->picture(), Trv.IProgress->picture());
+
+    // No language module: the language box is disabled.
+    QVERIFY(!F.Frame_Einstellungen1->form().CB_Sprache->isEnabled());
+}
+
+void TestMain::appDirIsTheWorkingDirectory() {
+    {
+        TempAppDir Dir;
+        Dir.installEngine("engine_complete");
+        MainWindow W;
+        QCOMPARE(AppDir, Dir.path());
+        QCOMPARE(int(tervun_dll::TRVDllState), 3);
+    }
+    // At the root the delimiter doubles; it is used unchanged.
+    WorkingDirectory Root("/");
+    MainWindow W(false);
+    QCOMPARE(AppDir, std::string("//"));
+}
+
+void TestMain::embeddedFrames() {
+    TempAppDir Dir;
+    MainWindow W;
+    Ui::THauptfenster &F = W->form();
+    const QList<bool> OwnResize{false, true, false, true, true, false};
+    for (int i = 0; i < 6; ++i) {
+        TFrame *Frame = Frames(W)[i];
+        QCOMPARE(Frame->parentWidget(), F.FramePanel);
+        QCOMPARE(Frame->onResizeBound(), OwnResize[i]);
+        QCOMPARE(Frame->pos(), QPoint(0, Frame == F.Frame_Einstellungen1 ? 2 : 0));
+    }
+    QVERIFY(qobject_cast<TFrame_Tervun *>(F.Frame_Tervun1));
+    QVERIFY(qobject_cast<TFrame_Version *>(F.Frame_Version1));
+    QCOMPARE(F.Frame_Wipe1->WipeTimer.interval(), 1000);
+    QCOMPARE(TFrame_Wipe().WipeTimer.interval(), 100); // the frame's own form
+}
+
+void TestMain::fehler_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text"); // with every kept text set to "T<id>"
+    QTest::addColumn<unsigned>("icon");
+    QTest::newRow("0") << 0 << "undefinierter Fehler" << MB_ICONERROR;
+    QTest::newRow("1") << 1 << "T500" << MB_ICONERROR;
+    QTest::newRow("2") << 2 << "T501" << MB_ICONWARNING;
+    QTest::newRow("3") << 3 << "T502" << MB_ICONWARNING;
+    QTest::newRow("4") << 4 << "T504" << MB_ICONERROR;
+    QTest::newRow("5") << 5 << "T506" << MB_ICONERROR;
+    QTest::newRow("6") << 6 << "T1525" << MB_ICONERROR;
+    QTest::newRow("7") << 7 << "T507 6.4.2" << MB_ICONERROR;
+    QTest::newRow("8") << 8 << QString::fromUtf8(constants::_0998.data()) << MB_ICONERROR;
+    QTest::newRow("9") << 9 << "T512" << MB_ICONERROR;
+    QTest::newRow("10") << 10 << "T513" << MB_ICONERROR;
+    QTest::newRow("11") << 11 << "undefinierter Fehler" << MB_ICONERROR;
+    QTest::newRow("255") << 255 << "undefinierter Fehler" << MB_ICONERROR;
+}
+
+void TestMain::fehler() {
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QFETCH(unsigned, icon);
+    TempAppDir Dir;
+    MainWindow W;
+    MessageBoxRecorder Boxes;
+
+    // Before a module was applied, only code 8 and the undefined codes have a text.
+    W->Fehler(uint8_t(code));
+    const bool BuiltIn = code == 0 || code == 8 || code > 10;
+    QCOMPARE(Boxes.Calls.size(), size_t(1));
+    QCOMPARE(Boxes.Calls[0].Text, BuiltIn ? text.toStdU16String() : std::u16string());
+
+    for (int Id : {500, 501, 502, 504, 506, 512, 513, 1525})
+        lang_texts::SetLangMessage(Id, u"T" + QString::number(Id).toStdU16String());
+    lang_texts::SetLangMessage(507, u"T507 %s");
+    W->Fehler(uint8_t(code));
+    QCOMPARE(Boxes.Calls.size(), size_t(2));
+    const platform::MessageBoxCall &Box = Boxes.Calls[1];
+    QCOMPARE(QString::fromStdU16String(Box.Text), text);
+    QCOMPARE(Box.Caption, std::u16string(u"TERVUN Kestrum"));
+    QCOMPARE(Box.Style, MB_OK | icon);
+    QCOMPARE(Box.Owner, W.get());
+}
+
+void TestMain::formResize_data() {
+    QTest::addColumn<QSize>("requested");
+    QTest::addColumn<QSize>("client");
+    QTest::newRow("900x600") << QSize(900, 600) << QSize(900, 600);
+    QTest::newRow("1100x750") << QSize(1100, 750) << QSize(1100, 750);
+    QTest::newRow("below the minimum") << QSize(700, 400) << QSize(900, 600);
+}
+
+void TestMain::formResize() {
+    QFETCH(QSize, requested);
+    QFETCH(QSize, client);
+    TempAppDir Dir;
+    MainWindow W;
+    W->resize(requested);
+    QTRY_COMPARE(W->size(), client);
+    const int CW = client.width();
+    const int CH = client.height();
+    const int PW = CW - 226; // 674 at 900
+    const int PH = CH - 136; // 464 at 600
+    Ui::THauptfenster &F = W->form();
+
+    QCOMPARE(F.IBG->geometry(), QRect(0, 0, CW, CH));
+    QCOMPARE(F.IBG_header->geometry(), QRect(0, 0, CW, 100));
+    QCOMPARE(F.ILogo_NS->geometry(), QRect(CW - 220, 34, 200, 22));  // 680 at 900
+    QCOMPARE(F.IUpdateInfo->geometry(), QRect(CW - 87, 15, 47, 60)); // 813 at 900
+    QCOMPARE(F.IInfo->geometry(), QRect(7, CH - 81, 180, 60));       // 519 at 600
+    QCOMPARE(F.BEinstellungen->geometry(), QRect(7, CH - 141, 180, 50));
+    QCOMPARE(F.LB_Einstellungen->geometry(), QRect(7, CH - 141, 180, 50));
+    QCOMPARE(F.FramePanel->geometry(), QRect(200, 110, PW, PH));
+    QCOMPARE(F.IBG_lo->geometry(), QRect(194, 104, 6, 6));
+    QCOMPARE(F.IBG_mo->geometry(), QRect(200, 104, PW, 6));
+    QCOMPARE(F.IBG_ro->geometry(), QRect(CW - 26, 104, 6, 6)); // 874 at 900
+    QCOMPARE(F.IBG_l->geometry(), QRect(194, 110, 6, PH));
+    QCOMPARE(F.IBG_lu->geometry(), QRect(194, 110 + PH, 6, 6)); // 574 at 600
+    QCOMPARE(F.IBG_ru->geometry(), QRect(CW - 26, 110 + PH, 6, 6));
+    QCOMPARE(F.IBG_r->geometry(), QRect(CW - 26, 110, 6, PH));
+    QCOMPARE(F.IBG_mu->geometry(), QRect(200, 110 + PH, PW, 6));
+    for (TFrame *Frame : Frames(W))
+        QCOMPARE(Frame->size(), QSize(PW, PH));
+    // The other side buttons and labels keep their places.
+    QCOMPARE(F.BTervun->geometry(), QRect(7, 104, 180, 50));
+    QCOMPARE(F.LB_TervunMSG->geometry(), QRect(7, 164, 180, 50));
+    QCOMPARE(F.BPGen->geometry(), QRect(8, 284, 180, 50));
+    QCOMPARE(F.ILogo->geometry(), QRect(20, 15, 464, 60));
+    // Each frame's own layout ran for the new size.
+    QCOMPARE(F.Frame_Version1->form().L_Version->width(), PW - 10);
+}
+
+void TestMain::sideMenuChange() {
+    TempAppDir Dir;
+    MainWindow W;
+    Ui::THauptfenster &F = W->form();
+    SleepRecorder Pauses;
+    struct Step {
+        uint32_t Pause;
+        TFrame *Frame;
+        QRect Geometry;
+        bool Hidden;
+    };
+    std::vector<Step> Steps;
+    Pauses.OnSleep = [&](uint32_t Milliseconds) {
+        // The frame that moves: the file frame until it is hidden, then the message frame.
+        TFrame *Moving = F.Frame_Tervun1->isHidden() && !F.Frame_TervunMSG1->isHidden()
+                             ? static_cast<TFrame *>(F.Frame_TervunMSG1)
+                             : static_cast<TFrame *>(F.Frame_Tervun1);
+        Steps.push_back({Milliseconds, Moving, Moving->geometry(), Moving->isHidden()});
+    };
+
+    QTest::mouseClick(F.LB_TervunMSG, Qt::LeftButton);
+
+    std::vector<Step> Expected;
+    for (int i = 1; i <= 7; ++i)
+        Expected.push_back({10, F.Frame_Tervun1, QRect(90 * i, 0, 674 - 90 * i, 464), false});
+    Expected.push_back({250, F.Frame_Tervun1, QRect(674, 0, 0, 464), true});
+    for (int i = 1; i <= 9; ++i)
+        Expected.push_back(
+            {10, F.Frame_TervunMSG1, QRect(674 - 70 * i, 0, 70 * i - 1, 464), false});
+    QCOMPARE(Steps.size(), Expected.size());
+    for (size_t i = 0; i < Steps.size(); ++i) {
+        QCOMPARE(Steps[i].Pause, Expected[i].Pause);
+        QCOMPARE(Steps[i].Frame, Expected[i].Frame);
+        QCOMPARE(Steps[i].Geometry, Expected[i].Geometry);
+        QCOMPARE(Steps[i].Hidden, Expected[i].Hidden);
+    }
+    // While sliding in, the right edge stays at the panel's last pixel.
+    for (size_t i = 8; i < Steps.size(); ++i)
+        QCOMPARE(Steps[i].Geometry.right(), 673 - 1);
+
+    QCOMPARE(F.Frame_TervunMSG1->geometry(), QRect(0, 0, 674, 464));
+    QVERIFY(F.Frame_Tervun1->isHidden());
+    QCOMPARE(F.Frame_Tervun1->geometry(), QRect(674, 0, 0, 464));
+    QCOMPARE(Highlighted(W), (QList<bool>{false, true, false, false, false}));
+
+    // The visible frame's label does nothing.
+    Steps.clear();
+    QTest::mouseClick(F.LB_TervunMSG, Qt::LeftButton);
+    QVERIFY(Steps.empty());
+    QCOMPARE(Highlighted(W), (QList<bool>{false, true, false, false, false}));
+
+    // The next layout gives the hidden frame the panel's size again, not its left.
+    W->resize(1000, 700);
+    QTRY_COMPARE(F.Frame_Tervun1->size(), QSize(774, 564));
+    QCOMPARE(F.Frame_Tervun1->x(), 674);
+}
+
+void TestMain::sideMenuHighlightAndHover() {
+    TempAppDir Dir;
+    MainWindow W;
+    Ui::THauptfenster &F = W->form();
+    SleepRecorder Pauses; // no real pauses
+
+    struct Case {
+        TLabel *Label;
+        TFrame *Frame;
+        int Button;
+    };
+    const Case Cases[] = {{F.LB_Wipe, F.Frame_Wipe1, 2},
+                          {F.LB_PGen, F.Frame_PGen1, 3},
+                          {F.LB_Einstellungen, F.Frame_Einstellungen1, 4},
+                          {F.LB_Tervun, F.Frame_Tervun1, 0}};
+    for (const Case &C : Cases) {
+        QTest::mouseClick(C.Label, Qt::LeftButton);
+        QList<bool> Expected{false, false, false, false, false};
+        Expected[C.Button] = true;
+        QCOMPARE(Highlighted(W), Expected);
+        for (TFrame *Frame : Frames(W))
+            QCOMPARE(Frame->isHidden(), Frame != C.Frame);
+    }
+
+    // Hover over another label highlights its button until the mouse leaves.
+    Hover(F.LB_Wipe, true);
+    QCOMPARE(Highlighted(W), (QList<bool>{true, false, true, false, false}));
+    Hover(F.LB_Wipe, false);
+    QCOMPARE(Highlighted(W), (QList<bool>{true, false, false, false, false}));
+    // Leaving the visible frame's label keeps its highlight.
+    Hover(F.LB_Tervun, true);
+    Hover(F.LB_Tervun, false);
+    QCOMPARE(Highlighted(W), (QList<bool>{true, false, false, false, false}));
+
+    // The info icon shows the version frame and leaves no button highlighted.
+    QTest::mouseClick(F.IInfo, Qt::LeftButton);
+    QVERIFY(!F.Frame_Version1->isHidden());
+    QVERIFY(F.Frame_Tervun1->isHidden());
+    QCOMPARE(Highlighted(W), (QList<bool>{false, false, false, false, false}));
+    Hover(F.LB_Tervun, true);
+    Hover(F.LB_Tervun, false);
+    QCOMPARE(Highlighted(W), (QList<bool>{false, false, false, false, false}));
+    // Again while it is visible: nothing happens.
+    Pauses.Sleeps.clear();
+    QTest::mouseClick(F.IInfo, Qt::LeftButton);
+    QVERIFY(Pauses.Sleeps.empty());
+}
+
+void TestMain::enableButtons() {
+    TempAppDir Dir;
+    MainWindow W;
+    Ui::THauptfenster &F = W->form();
+    SleepRecorder Pauses;
+    MessageBoxRecorder Boxes;
+    ShellRecorder Shell;
+    F.IUpdateInfo->show(); // as after an update was found
+
+    const QList<QWidget *> Locked{F.LB_Einstellungen, F.LB_Tervun, F.LB_TervunMSG, F.LB_Wipe,
+                                  F.LB_PGen,          F.ILogo_NS,  F.IInfo};
+    W->EnableButtons(false);
+    W->EnableButtons(false);
+    for (QWidget *Widget : Locked)
+        QVERIFY2(!Widget->isEnabled(), qPrintable(Widget->objectName()));
+    QVERIFY(F.IUpdateInfo->isEnabled());
+    for (TImage *Button : SideButtons(W))
+        QVERIFY(Button->isEnabled());
+
+    // A locked label does not change the frame; the update icon still answers.
+    QTest::mouseClick(F.LB_Wipe, Qt::LeftButton);
+    QVERIFY(F.Frame_Wipe1->isHidden());
+    QVERIFY(Pauses.Sleeps.empty());
+    QTest::mouseClick(F.IUpdateInfo, Qt::LeftButton);
+    QCOMPARE(Boxes.Calls.size(), size_t(1));
+
+    // Set, not counted: one call enables all seven again.
+    W->EnableButtons(true);
+    for (QWidget *Widget : Locked)
+        QVERIFY(Widget->isEnabled());
+}
+
+void TestMain::updateLogo_data() {
+    QTest::addColumn<bool>("updater");
+    QTest::addColumn<bool>("viaUpdateIcon");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("no updater, yes") << false << false << IDYES;
+    QTest::newRow("no updater, no") << false << false << IDNO;
+    QTest::newRow("no updater, yes, update icon") << false << true << IDYES;
+    QTest::newRow("updater, yes") << true << false << IDYES;
+    QTest::newRow("updater, no") << true << false << IDNO;
+    QTest::newRow("updater, yes, update icon") << true << true << IDYES;
+}
+
+void TestMain::updateLogo() {
+    QFETCH(bool, updater);
+    QFETCH(bool, viaUpdateIcon);
+    QFETCH(int, answer);
+    TempAppDir Dir;
+    if (updater)
+        Dir.writeFile("Updater", "#!/bin/sh\n");
+    else
+        Dir.makeFolder("Updater"); // a folder is no updater
+    lang_texts::SetLangMessage(508, u"Webseite öffnen?");
+    lang_texts::SetLangMessage(509, u"Updater starten?");
+    MainWindow W;
+    MessageBoxRecorder Boxes;
+    Boxes.queueAnswer(answer);
+    ShellRecorder Shell;
+    bool OpenAtStart = true;
+    QString ClipboardAtStart;
+    Shell.OnCall = [&](const platform::ShellCall &) {
+        OpenAtStart = W->isVisible();
+        ClipboardAtStart = QGuiApplication::clipboard()->text();
+    };
+    QGuiApplication::clipboard()->setText("geheim");
+    Ui::THauptfenster &F = W->form();
+    TImage *Icon = viaUpdateIcon ? F.IUpdateInfo : F.ILogo_NS;
+    Icon->show();
+    QTest::mouseClick(Icon, Qt::LeftButton);
+
+    QCOMPARE(Boxes.Calls.size(), size_t(1));
+    const platform::MessageBoxCall &Box = Boxes.Calls[0];
+    QCOMPARE(Box.Text, std::u16string(updater ? u"Updater starten?" : u"Webseite öffnen?"));
+    QCOMPARE(Box.Caption, std::u16string(u"TERVUN Kestrum"));
+    QCOMPARE(Box.Style, MB_YESNO | MB_ICONQUESTION);
+    QCOMPARE(Box.Owner, W.get());
+
+    if (answer == IDNO) {
+        QVERIFY(Shell.Calls.empty());
+        QVERIFY(W->isVisible());
+        return;
+    }
+    QCOMPARE(Shell.Calls.size(), size_t(1));
+    if (updater) {
+        QCOMPARE(Shell.Calls[0].Action, platform::ShellAction::StartProgram);
+        QCOMPARE(Shell.Calls[0].Target, Dir.path() + "Updater");
+        // The window had closed, and emptied the clipboard, before the updater started.
+        QVERIFY(!OpenAtStart);
+        QCOMPARE(ClipboardAtStart, QString());
+    } else {
+        QCOMPARE(Shell.Calls[0].Action, platform::ShellAction::OpenUrl);
+        QCOMPARE(Shell.Calls[0].Target, std::string("http://tervun.example/?page_id=2#update"));
+        QVERIFY(OpenAtStart);
+    }
+}
+
+void TestMain::closingEmptiesTheClipboard() {
+    TempAppDir Dir;
+    MainWindow W;
+    QGuiApplication::clipboard()->setText("Passwort");
+    QVERIFY(W->close());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    // Also when the program never put anything there.
+    QVERIFY(W->close());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+}
+
+QTEST_MAIN(TestMain)
+#include "tst_main.moc"

@@ -1,0 +1,77 @@
+// The small widgets the forms are built from: a picture component drawn from an SVG resource at
+// its own size, and a label that reports clicks and the mouse entering and leaving.
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+class QMouseEvent;
+
+// A left click: pressed and released inside the component.
+class ClickTracker {
+public:
+    void press(const QMouseEvent *Event);
+    // True when this release completes a click on Widget.
+    bool release(const QWidget *Widget, const QMouseEvent *Event);
+
+private:
+    bool Pressed = false;
+};
+
+// A picture. Stretched pictures are drawn to the component's size; the others at the picture's
+// own size from the top left, clipped by the component (a progress fill shows its left part).
+class TImage : public QLabel {
+    Q_OBJECT
+    Q_PROPERTY(QString picture READ picture WRITE setPicture)
+    Q_PROPERTY(bool stretch READ stretch WRITE setStretch)
+    Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize)
+
+public:
+    explicit TImage(QWidget *Parent = nullptr);
+
+    // The SVG resource path; empty: no picture. Copying a picture copies this path.
+    QString picture() const { return Picture; }
+    void setPicture(const QString &Path);
+    bool stretch() const { return Stretch; }
+    void setStretch(bool On);
+    // When set, the component takes the picture's own size.
+    bool autoSize() const { return AutoSize; }
+    void setAutoSize(bool On);
+
+signals:
+    void clicked();
+
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+
+private:
+    void render();
+
+    QString Picture;
+    bool Stretch = false;
+    bool AutoSize = false;
+    ClickTracker Click;
+};
+
+class TLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit TLabel(QWidget *Parent = nullptr);
+
+signals:
+    void clicked();
+    void mouseEntered();
+    void mouseLeft();
+
+protected:
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void enterEvent(QEnterEvent *Event) override;
+    void leaveEvent(QEvent *Event) override;
+
+private:
+    ClickTracker Click;
+};

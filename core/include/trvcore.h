@@ -1,0 +1,91 @@
+/* trvcore: cipher primitives and file eraser on caller-owned buffers.
+ *
+ * No function allocates memory for the caller or keeps a pointer past the
+ * call; none checks pointers or buffer sizes. A matrix size other than
+ * 128, 256, 512 or 1024 counts as 128, except in ByteCrypt/ByteCryptMMX,
+ * which then change nothing. Only FileEraser reports failure. */
+#ifndef TRVCORE_H
+#define TRVCORE_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define TRV_API __declspec(dllexport)
+#else
+#define TRV_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#else
+#include <uchar.h>
+#endif
+
+/* Code matrix */
+/* One change step of matrix[size] under key[size]; key may be matrix itself. */
+TRV_API void ChangeCodeMatrix(const uint8_t *key, uint8_t *matrix, int32_t size);
+/* out[size] = base[size] mixed with the 8-bit text and spread; base may be out. */
+TRV_API void CreateCodeMatrixA(const char *text, const uint8_t *base, uint8_t *out, int32_t size);
+/* As CreateCodeMatrixA for a zero-terminated UTF-16 text. */
+TRV_API void CreateCodeMatrixW(const char16_t *text, const uint8_t *base, uint8_t *out, int32_t size);
+/* Copies the built-in 1024-byte standard table into buf. */
+TRV_API void InitSTDBuf(uint8_t buf[1024]);
+
+/* Matrix utilities and printed forms */
+/* 1 when the first size bytes of a and b are equal, else 0. */
+TRV_API uint8_t CompareDigest(const uint8_t *a, const uint8_t *b, int32_t size);
+/* Copies size bytes, source first. */
+TRV_API void CopyDigest(const uint8_t *src, uint8_t *dst, int32_t size);
+/* As CopyDigest; both buffers 16-byte aligned. */
+TRV_API void CopyDigest_SSE(const uint8_t *src, uint8_t *dst, int32_t size);
+/* The matrix's ASCII letters and digits in order; the text is the library's, valid until the next call. */
+TRV_API const char *PrintDigestA(const uint8_t *matrix, int32_t size);
+/* As PrintDigestA, as UTF-16. */
+TRV_API const char16_t *PrintDigestW(const uint8_t *matrix, int32_t size);
+/* The matrix as 2*size small hex digits; the text is the library's, valid until the next call. */
+TRV_API const char *PrintDigestHexA(const uint8_t *matrix, int32_t size);
+/* As PrintDigestHexA, as UTF-16. */
+TRV_API const char16_t *PrintDigestHexW(const uint8_t *matrix, int32_t size);
+
+/* Keystream cipher */
+/* XORs data[length] with a stream from matrix (advanced) under key; unlisted size: no-op. */
+TRV_API void ByteCrypt(uint8_t *data, const uint8_t *key, uint8_t *matrix, int32_t size, int32_t length);
+/* Word form; data holds 8*(length/8+1) bytes (exactly 5,000,000 for length 5,000,000). */
+TRV_API void ByteCryptMMX(uint8_t *data, const uint8_t *key, uint8_t *matrix, int32_t size, int32_t length);
+
+/* IV stream */
+/* Fills iv[5000000] from matrix (advanced in place) under key. */
+TRV_API void CBC_Init_IV(uint8_t *iv, const uint8_t *key, uint8_t *matrix, int32_t size);
+/* data[i] ^= iv[i] for i < length (length <= 5,000,000). */
+TRV_API void CBC_Crypt(uint8_t *data, const uint8_t *iv, int32_t length);
+/* As CBC_Crypt; both buffers 16-byte aligned. */
+TRV_API void CBC_Crypt_SSE(uint8_t *data, const uint8_t *iv, int32_t length);
+/* Copies 5,000,000 bytes, destination first. */
+TRV_API void CBC_Copy(uint8_t *dst, const uint8_t *src);
+/* As CBC_Copy; both buffers 16-byte aligned. */
+TRV_API void CBC_Copy_SSE(uint8_t *dst, const uint8_t *src);
+
+/* Data shift */
+/* Permutes the first 16*min(length/16, 312500) bytes in place. */
+TRV_API void DataShift_Encode(uint8_t *data, int64_t length);
+/* Inverse of DataShift_Encode for the same length. */
+TRV_API void DataShift_Decode(uint8_t *data, int64_t length);
+
+/* Base64 with CR LF line breaks */
+/* Writes Base64 of src in lines of width/4 groups (16 when width < 4); returns characters written, no zero. */
+TRV_API int32_t Base64EncodeBinCR(const uint8_t *src, char *dst, uint32_t srclen, uint32_t width);
+/* Decodes srclen characters skipping white space; a group begun is completed past srclen; returns bytes written. */
+TRV_API int32_t Base64DecodeBinCR(const char *src, uint8_t *dst, uint32_t srclen);
+
+/* File eraser */
+/* Overwrites, truncates, renames and deletes the file; 0 ok, 1 not found, 2 denied or in use, 3 short write, 99 other. */
+TRV_API int32_t FileEraser(const char16_t *path, int32_t passes, int32_t *progress);
+
+/* Platform layer: the handler FileEraser calls to serve the host's event queue; NULL serves nothing. */
+TRV_API void TRVSetMessageHandler(void (*handler)(void));
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

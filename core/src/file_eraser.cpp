@@ -1,0 +1,321 @@
+#include "file_eraser_impl.h"
+
+#include "platform/platform.h"
+
+#include <trvcore.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace trvcore::eraser {
+namespace {
+
+constexpr std::size_t kMatrixSize = 1024;
+using Matrix = std::array<std::uint8_t, kMatrixSize>;
+
+// The published 35-pass Gutmann table, passes 5 to 31; passes 1-4 and 32-35 are random.
+struct Pattern {
+    std::uint8_t bytes[3];
+    std::uint8_t length;
+};
+constexpr std::int32_t kFirstPatternPass = 5;
+constexpr std::int32_t kLastPatternPass = 31;
+constexpr Pattern kGutmannTable[] = {
+    {{0x55}, 1},
+    {{0xAA}, 1},
+    {{0x92, 0x49, 0x24}, 3},
+    {{0x49, 0x24, 0x92}, 3},
+    {{0x24, 0x92, 0x49}, 3},
+    {{0x00}, 1},
+    {{0x11}, 1},
+    {{0x22}, 1},
+    {{0x33}, 1},
+    {{0x44}, 1},
+    {{0x55}, 1},
+    {{0x66}, 1},
+    {{0x77}, 1},
+    {{0x88}, 1},
+    {{0x99}, 1},
+    {{0xAA}, 1},
+    {{0xBB}, 1},
+    {{0xCC}, 1},
+    {{0xDD}, 1},
+    {{0xEE}, 1},
+    {{0xFF}, 1},
+    {{0x92, 0x49, 0x24}, 3},
+    {{0x49, 0x24, 0x92}, 3},
+    {{0x24, 0x92, 0x49}, 3},
+    {{0x6D, 0xB6, 0xDB}, 3},
+    {{0xB6, 0xDB, 0x6D}, 3},
+    {{0xDB, 0x6D, 0xB6}, 3},
+};
+static_assert(std::size(kGutmannTable) == kLastPatternPass - kFirstPatternPass + 1);
+static_assert(kEraseBufferSize % 3 == 0, "blocks of a three-byte pattern must stay in step");
+
+// The pass whose pattern the buffer was last filled with; shared by all calls of the process.
+std::int32_t remembered_pattern_pass = 0;
+
+// The eraser's progress integer: a percentage of the bytes written over all passes, in whole
+// KiB. Below one KiB in total the percentage is taken over bytes, and an empty file stays at 0
+// until the final 100.
+class ProgressMeter {
+public:
+    ProgressMeter(std::int32_t *out, std::int32_t passes, std::int64_t size)
+        : out_(out), byte_total_(passes * size), kib_total_(byte_total_ / 1024) {}
+
+    void add(std::int64_t written) {
+        if (out_ == nullptr) {
+            return;
+        }
+        written_ += written;
+        std::int64_t percent = 0;
+        if (kib_total_ > 0) {
+            percent = written_ / 1024 * 100 / kib_total_;
+        } else if (byte_total_ > 0) {
+            percent = written_ * 100 / byte_total_;
+        }
+        *out_ = static_cast<std::int32_t>(percent);
+    }
+
+private:
+    std::int32_t *out_;
+    std::int64_t byte_total_;
+    std::int64_t kib_total_;
+    std::int64_t written_ = 0;
+};
+
+enum Result : std::int32_t { kOk = 0, kShortWrite = 3, kFailed = 99 };
+
+// Fills the buffer for a block of block_size bytes of pass number pass. 0x00 and 0xFF passes
+// were filled once at the start of the pass; a random fill only needs the states that the
+// block will write.
+void fill_for_block(PassFill fill, std::int32_t pass, std::span<std::uint8_t> buffer,
+                    std::size_t block_size, const Matrix &key, Matrix &work) {
+    switch (fill) {
+    case PassFill::gutmann:
+        if (FillGutmannPattern(buffer, pass)) {
+            return;
+        }
+        [[fallthrough]];
+    case PassFill::random:
+        FillFromMatrix(buffer.first(block_size), key.data(), work.data());
+        return;
+    case PassFill::zeros:
+    case PassFill::ones:
+        return;
+    }
+}
+
+std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *progress) {
+    const bool gutmann = passes == kGutmannPasses;
+    const std::vector<PassFill> plan = PassPlan(passes);
+    const auto pass_count = static_cast<std::int32_t>(plan.size());
+    platform::seed_random_from_clock();
+
+    platform::OpenResult opened = platform::open_for_overwrite(path);
+    if (opened.status != platform::OpenStatus::ok) {
+        return static_cast<std::int32_t>(opened.status);
+    }
+    platform::File &file = opened.file;
+    const std::optional<std::int64_t> size = platform::file_size(file);
+    if (!size) {
+        return kFailed;
+    }
+    ProgressMeter meter(progress, pass_count, *size);
+
+    const auto storage = std::make_unique_for_overwrite<std::uint8_t[]>(kEraseBufferSize);
+    const std::span<std::uint8_t> buffer(storage.get(), kEraseBufferSize);
+    Matrix key;
+    InitSTDBuf(key.data());
+    Matrix work = key;
+    constexpr auto kBlock = static_cast<std::int64_t>(kEraseBufferSize);
+
+    for (std::int32_t i = 0; i < pass_count; ++i) {
+        const std::int32_t pass = i + 1;
+        const PassFill fill = plan[static_cast<std::size_t>(i)];
+        if (fill == PassFill::zeros || fill == PassFill::ones) {
+            std::memset(buffer.data(), fill == PassFill::zeros ? 0x00 : 0xFF, buffer.size());
+        }
+        const std::int32_t r = platform::random_draw();
+        const std::u16string pass_key = RandomText(64 + r % 32, TextMode::key);
+        CreateCodeMatrixW(pass_key.c_str(), key.data(), work.data(), kMatrixSize);
+
+        platform::set_position(file, 0);
+        std::int64_t done = 0;
+        while (*size - done > kBlock) {
+            fill_for_block(fill, pass, buffer, buffer.size(), key, work);
+            platform::set_position(file, done);
+            const std::int64_t written = platform::write(file, buffer);
+            done += written;
+            meter.add(written);
+            platform::serve_message_queue();
+            if (written == 0) {
+                return kShortWrite;
+            }
+            // A partial block is taken up from the buffer's start; a three-byte pattern
+            // stays in step only after a multiple of three.
+            if (gutmann && written != kBlock && written % 3 != 0) {
+                return kShortWrite;
+            }
+        }
+        const auto rest = static_cast<std::size_t>(*size - done);
+        fill_for_block(fill, pass, buffer, rest, key, work);
+        const std::int64_t written = platform::write(file, buffer.first(rest));
+        meter.add(written);
+        if (written < static_cast<std::int64_t>(rest)) {
+            return kShortWrite;
+        }
+    }
+
+    platform::serve_message_queue();
+    platform::flush(file);
+    file.close();
+
+    for (int k = 0; k < kTruncations; ++k) {
+        if (!platform::cut_to_zero(path)) {
+            return kFailed;
+        }
+    }
+
+    const std::optional<PathParts> parts = SplitPath(path);
+    if (!parts) {
+        return kFailed;
+    }
+    const std::u16string folder = parts->drive + parts->folder;
+    std::u16string current(path);
+    for (int k = 0; k < kRenames; ++k) {
+        const std::int32_t r = platform::random_draw();
+        std::u16string next = folder + RandomText(16 + r % 10, TextMode::file_name);
+        // Names drawn within one second repeat, so a draw can give the current name back:
+        // renaming a file onto itself changes nothing and is no failure.
+        if (next != current && !platform::rename_no_replace(current, next)) {
+            return kFailed;
+        }
+        current = std::move(next);
+    }
+    if (!platform::remove_file(current)) {
+        return kFailed;
+    }
+    if (progress != nullptr) {
+        *progress = 100;
+    }
+    return kOk;
+}
+
+} // namespace
+
+std::u16string RandomText(std::int32_t count, TextMode mode) {
+    platform::seed_random_from_clock();
+    std::u16string text;
+    text.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::int32_t group = platform::random_draw() % 4;
+        const std::int32_t x = platform::random_draw();
+        std::int32_t unit = 0;
+        switch (group) {
+        case 0:
+            unit = mode == TextMode::key ? 0x3A + x % 33 : 0x41 + x % 26;
+            break;
+        case 1:
+            unit = 0x61 + x % 26;
+            break;
+        case 2:
+            unit = 0x30 + x % 10;
+            break;
+        default:
+            unit = mode == TextMode::key ? 0x21 + x % 15 : 0x2B + x % 3;
+            break;
+        }
+        text += static_cast<char16_t>(unit);
+    }
+    return text;
+}
+
+void FillFromMatrix(std::span<std::uint8_t> buffer, const std::uint8_t *key, std::uint8_t *work) {
+    for (std::size_t offset = 0; offset < buffer.size(); offset += kStateSize) {
+        ChangeCodeMatrix(key, work, kMatrixSize);
+        std::memcpy(buffer.data() + offset, work, std::min(kStateSize, buffer.size() - offset));
+    }
+}
+
+std::span<const std::uint8_t> GutmannPattern(std::int32_t pass) {
+    if (pass < kFirstPatternPass || pass > kLastPatternPass) {
+        return {};
+    }
+    const Pattern &pattern = kGutmannTable[pass - kFirstPatternPass];
+    return {pattern.bytes, pattern.length};
+}
+
+bool FillGutmannPattern(std::span<std::uint8_t> buffer, std::int32_t pass) {
+    if (pass == remembered_pattern_pass && pass >= 1) {
+        return true;
+    }
+    remembered_pattern_pass = pass;
+    const std::span<const std::uint8_t> pattern = GutmannPattern(pass);
+    if (pattern.empty()) {
+        remembered_pattern_pass = 0;
+        return false;
+    }
+    if (pattern.size() == 1) {
+        std::memset(buffer.data(), pattern[0], buffer.size());
+        return true;
+    }
+    // Repeat the three bytes from the buffer's start by doubling the filled part.
+    std::size_t filled = std::min(pattern.size(), buffer.size());
+    std::memcpy(buffer.data(), pattern.data(), filled);
+    while (filled < buffer.size()) {
+        const std::size_t chunk = std::min(filled, buffer.size() - filled);
+        std::memcpy(buffer.data() + filled, buffer.data(), chunk);
+        filled += chunk;
+    }
+    return true;
+}
+
+std::vector<PassFill> PassPlan(std::int32_t passes) {
+    if (passes == kGutmannPasses) {
+        return std::vector<PassFill>(kGutmannPasses, PassFill::gutmann);
+    }
+    const std::int32_t n = std::clamp(passes, 1, kMaxPasses);
+    std::vector<PassFill> plan(static_cast<std::size_t>(n), PassFill::random);
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (i == 0 || i == n - 1) {
+            plan[i] = PassFill::zeros;
+        } else if (i == 1 || i == n - 2) {
+            plan[i] = PassFill::ones;
+        }
+    }
+    return plan;
+}
+
+std::optional<PathParts> SplitPath(std::u16string_view path) {
+    PathParts parts;
+    const std::size_t slash = path.rfind(u'/');
+    const std::size_t name_start = slash == std::u16string_view::npos ? 0 : slash + 1;
+    parts.folder = path.substr(0, name_start);
+    const std::u16string_view file = path.substr(name_start);
+    const std::size_t dot = file.rfind(u'.');
+    parts.name = file.substr(0, dot);
+    if (dot != std::u16string_view::npos) {
+        parts.extension = file.substr(dot);
+    }
+    // The run-time library's buffers, each with room for its terminating zero.
+    if (parts.drive.size() >= 3 || parts.folder.size() >= 2048 || parts.name.size() >= 1024 ||
+        parts.extension.size() >= 32) {
+        return std::nullopt;
+    }
+    return parts;
+}
+
+} // namespace trvcore::eraser
+
+extern "C" int32_t FileEraser(const char16_t *path, int32_t passes, int32_t *progress) {
+    try {
+        return trvcore::eraser::erase(path, passes, progress);
+    } catch (const std::bad_alloc &) {
+        // The erase buffer or a text could not be had; the file is closed on the way out.
+        return 99;
+    }
+}

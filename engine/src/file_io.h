@@ -1,0 +1,94 @@
+// Reading the source and writing the target so that a target only ever appears complete.
+#ifndef TERVUN_ENGINE_FILE_IO_H
+#define TERVUN_ENGINE_FILE_IO_H
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tervun_engine {
+
+// Why a file operation failed; errno_value is the system's code, for the message.
+struct IoError {
+    enum Kind {
+        none,
+        source_missing,
+        source_not_regular,
+        source_unreadable,
+        target_invalid, // empty name or a name ending in "/"
+        target_folder_missing,
+        target_is_folder,
+        target_not_regular,
+        target_not_writable,
+        same_file,
+        disk_full,
+        write_failed,
+        read_failed,
+    };
+    Kind kind = none;
+    int errno_value = 0;
+    explicit operator bool() const { return kind != none; }
+};
+
+struct FileId {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+
+class SourceFile {
+public:
+    SourceFile() = default;
+    ~SourceFile();
+    SourceFile(const SourceFile &) = delete;
+    SourceFile &operator=(const SourceFile &) = delete;
+
+    // Opens a regular file for reading only; the file is never written.
+    IoError open(const std::string &path);
+    uint64_t size() const { return size_; }
+    FileId id() const { return id_; }
+    // Fills as much of buffer as the file still holds; returns the count (less only at the end).
+    IoError read_full(std::span<uint8_t> buffer, std::size_t &got);
+
+private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+    FileId id_;
+};
+
+// A temporary file beside the target; commit() renames it into place, otherwise it is removed.
+class AtomicOutput {
+public:
+    AtomicOutput() = default;
+    ~AtomicOutput();
+    AtomicOutput(const AtomicOutput &) = delete;
+    AtomicOutput &operator=(const AtomicOutput &) = delete;
+
+    // Checks the target against the source (also through links and other spellings) and creates
+    // the temporary file in the target's folder.
+    IoError open(const std::string &target, const FileId &source);
+    IoError write(std::span<const uint8_t> data);
+    // Flushes the data to disk and replaces the target with it.
+    IoError commit();
+    // Removes the temporary file; also done by the destructor when commit() did not succeed.
+    void discard();
+
+    // Name of the temporary file inside the target's folder (for tests).
+    const std::string &temp_name() const { return temp_name_; }
+
+private:
+    int dir_fd_ = -1;
+    int fd_ = -1;
+    std::string name_;
+    std::string temp_name_;
+    uint64_t written_ = 0;
+    uint64_t started_ = 0; // writeback started up to here
+    uint64_t dropped_ = 0; // on disk and out of the page cache up to here
+};
+
+// Splits a path into its folder ("." when none) and its last component.
+void split_path(const std::string &path, std::string &folder, std::string &name);
+
+} // namespace tervun_engine
+
+#endif

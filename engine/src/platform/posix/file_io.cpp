@@ -1,0 +1,221 @@
+// POSIX side of the engine's file handling: the target is written through a temporary file in
+// its own folder (reached through one folder handle, so every later step sees the same folder).
+#include "file_io.h"
+
+#include "secure_memory.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tervun_engine {
+
+namespace {
+
+constexpr uint64_t kWritebackStep = 8 * 1024 * 1024;
+constexpr std::size_t kTempStemMax = 200;
+
+int retry_close(int fd) {
+    // close() must not be retried on Linux, even after EINTR.
+    return ::close(fd);
+}
+
+std::string temp_name_for(const std::string &name) {
+    std::size_t stem = std::min(name.size(), kTempStemMax);
+    while (stem > 0 && stem < name.size() && (static_cast<uint8_t>(name[stem]) & 0xC0) == 0x80)
+        --stem;
+    uint8_t random[8];
+    randombytes_buf(random, sizeof random);
+    char hex[2 * sizeof random + 1];
+    sodium_bin2hex(hex, sizeof hex, random, sizeof random);
+    return "." + name.substr(0, stem) + "." + hex + ".tmp";
+}
+
+bool write_errno_is_full(int err) {
+    return err == ENOSPC || err == EDQUOT;
+}
+
+} // namespace
+
+void split_path(const std::string &path, std::string &folder, std::string &name) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        name = path;
+    } else {
+        folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
+}
+
+SourceFile::~SourceFile() {
+    if (fd_ >= 0)
+        retry_close(fd_);
+}
+
+IoError SourceFile::open(const std::string &path) {
+    // Non-blocking so that a FIFO cannot hang the call before we see what the file is.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd_ < 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            return {IoError::source_missing, err};
+        return {IoError::source_unreadable, err};
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        return {IoError::source_unreadable, errno};
+    if (!S_ISREG(st.st_mode))
+        return {IoError::source_not_regular, 0};
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    size_ = static_cast<uint64_t>(st.st_size);
+    id_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return {};
+}
+
+IoError SourceFile::read_full(std::span<uint8_t> buffer, std::size_t &got) {
+    got = 0;
+    while (got < buffer.size()) {
+        const ssize_t n = ::read(fd_, buffer.data() + got, buffer.size() - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return {IoError::read_failed, errno};
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+AtomicOutput::~AtomicOutput() {
+    discard();
+}
+
+IoError AtomicOutput::open(const std::string &target, const FileId &source) {
+    std::string folder;
+    split_path(target, folder, name_);
+    if (name_.empty())
+        return {IoError::target_invalid, 0};
+
+    dir_fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd_ < 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            return {IoError::target_folder_missing, err};
+        return {IoError::target_not_writable, err};
+    }
+
+    // Following links: a link to the source, or the source under another spelling, is the source.
+    struct stat st {};
+    if (::fstatat(dir_fd_, name_.c_str(), &st, 0) == 0) {
+        if (static_cast<uint64_t>(st.st_dev) == source.device &&
+            static_cast<uint64_t>(st.st_ino) == source.inode)
+            return {IoError::same_file, 0};
+        if (S_ISDIR(st.st_mode))
+            return {IoError::target_is_folder, 0};
+        if (!S_ISREG(st.st_mode))
+            return {IoError::target_not_regular, 0};
+    } else if (errno != ENOENT) {
+        return {IoError::target_not_writable, errno};
+    }
+
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string candidate = temp_name_for(name_);
+        fd_ = ::openat(dir_fd_, candidate.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd_ >= 0) {
+            temp_name_ = std::move(candidate);
+            return {};
+        }
+        const int err = errno;
+        if (err == EEXIST)
+            continue;
+        if (write_errno_is_full(err))
+            return {IoError::disk_full, err};
+        return {IoError::target_not_writable, err};
+    }
+    return {IoError::target_not_writable, EEXIST};
+}
+
+IoError AtomicOutput::write(std::span<const uint8_t> data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+        if (n < 0) {
+            const int err = errno;
+            if (err == EINTR)
+                continue;
+            return {write_errno_is_full(err) ? IoError::disk_full : IoError::write_failed, err};
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    written_ += data.size();
+    // Streams to disk while encrypting: the newest step starts its writeback, the step before
+    // it (which had that long to get there) is waited for and leaves the page cache. The final
+    // fsync then has little left to do, and a large file does not fill memory with dirty pages.
+    if (written_ - started_ >= kWritebackStep) {
+        ::sync_file_range(fd_, static_cast<off_t>(started_),
+                          static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
+        if (started_ > dropped_) {
+            const auto from = static_cast<off_t>(dropped_);
+            const auto length = static_cast<off_t>(started_ - dropped_);
+            ::sync_file_range(fd_, from, length,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                  SYNC_FILE_RANGE_WAIT_AFTER);
+            ::posix_fadvise(fd_, from, length, POSIX_FADV_DONTNEED);
+            dropped_ = started_;
+        }
+        started_ = written_;
+    }
+    return {};
+}
+
+IoError AtomicOutput::commit() {
+    if (::fsync(fd_) != 0) {
+        const int err = errno;
+        return {write_errno_is_full(err) ? IoError::disk_full : IoError::write_failed, err};
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (retry_close(fd) != 0) {
+        const int err = errno;
+        return {write_errno_is_full(err) ? IoError::disk_full : IoError::write_failed, err};
+    }
+    if (::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) {
+        const int err = errno;
+        if (err == EISDIR)
+            return {IoError::target_is_folder, err};
+        return {IoError::write_failed, err};
+    }
+    temp_name_.clear();
+    // The file is in place; the folder's own flush only makes the new name durable sooner.
+    ::fsync(dir_fd_);
+    retry_close(dir_fd_);
+    dir_fd_ = -1;
+    return {};
+}
+
+void AtomicOutput::discard() {
+    if (fd_ >= 0) {
+        retry_close(fd_);
+        fd_ = -1;
+    }
+    if (dir_fd_ >= 0) {
+        if (!temp_name_.empty())
+            ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
+        retry_close(dir_fd_);
+        dir_fd_ = -1;
+    }
+    temp_name_.clear();
+}
+
+} // namespace tervun_engine

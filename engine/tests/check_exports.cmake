@@ -1,0 +1,17 @@
+# tervun.so exports exactly the eight entry points, undecorated.
+execute_process(COMMAND nm -D --defined-only ${MODULE} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${MODULE}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+set(found "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] +" "" name "${line}")
+  list(APPEND found ${name})
+endforeach()
+list(SORT found)
+set(expected TervunAbort TervunDecode TervunEncode TervunGetMatrix TervunGetProgress
+    TervunGetVersion TervunLastErrorMSG TervunPrefDialog)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "exports differ:\n  found:    ${found}\n  expected: ${expected}")
+endif()

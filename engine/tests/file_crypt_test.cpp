@@ -1,0 +1,381 @@
+#include "file_crypt.h"
+#include "standard_matrix.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tervun_engine {
+namespace {
+
+using testing::random_bytes;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+constexpr std::size_t kChunk = kDefaultChunkBytes;
+constexpr std::size_t kAbytes = crypto_secretstream_xchacha20poly1305_ABYTES;
+const KdfParams kFastKdf{1, 8}; // the smallest Argon2 cost: keeps the suite fast
+
+std::span<const uint8_t> bytes_of(const std::string &text) {
+    return {reinterpret_cast<const uint8_t *>(text.data()), text.size()};
+}
+
+// Records the progress it is shown; stops the operation once it reaches stop_at.
+struct Recorder : Observer {
+    std::vector<int> seen;
+    int stop_at = 101;
+    bool keep_going(int percent) override {
+        seen.push_back(percent);
+        return percent < stop_at;
+    }
+};
+
+class FileCrypt : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string passphrase1 = "Korrekt Pferd";
+    std::string passphrase2 = "Batterie";
+    std::array<uint8_t, kMatrixBytes> matrix = kStandardMatrix;
+
+    Secrets secrets() const { return {bytes_of(passphrase1), bytes_of(passphrase2), matrix}; }
+
+    Outcome encrypt(const std::string &source, const std::string &target, Observer &observer) {
+        EncryptOptions options;
+        options.kdf_override = &kFastKdf;
+        return encrypt_file(source, target, secrets(), options, observer);
+    }
+    Outcome encrypt(const std::string &source, const std::string &target) {
+        Recorder r;
+        return encrypt(source, target, r);
+    }
+    Outcome decrypt(const std::string &source, const std::string &target) {
+        Recorder r;
+        return decrypt_file(source, target, secrets(), r);
+    }
+
+    // Source "plain" with size bytes, encrypted to "sealed.trv".
+    std::string make_sealed(std::size_t size) {
+        write_file(dir.path("plain"), random_bytes(size));
+        EXPECT_EQ(encrypt(dir.path("plain"), dir.path("sealed.trv")).status, Status::ok);
+        return read_file(dir.path("sealed.trv"));
+    }
+};
+
+TEST_F(FileCrypt, RoundTripsAtChunkBoundaries) {
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{1}, kChunk - 1, kChunk, kChunk + 1, 5 * kChunk + 12345}) {
+        SCOPED_TRACE(size);
+        const std::string plain = random_bytes(size, static_cast<uint32_t>(size));
+        write_file(dir.path("in"), plain);
+        Recorder progress;
+        ASSERT_EQ(encrypt(dir.path("in"), dir.path("in.trv"), progress).status, Status::ok);
+        const std::size_t chunks = size == 0 ? 1 : (size + kChunk - 1) / kChunk;
+        EXPECT_EQ(std::filesystem::file_size(dir.path("in.trv")),
+                  kHeaderBytes + size + chunks * kAbytes);
+        ASSERT_FALSE(progress.seen.empty());
+        EXPECT_TRUE(std::is_sorted(progress.seen.begin(), progress.seen.end()));
+        EXPECT_EQ(progress.seen.back(), 100);
+
+        Outcome back = decrypt(dir.path("in.trv"), dir.path("out"));
+        ASSERT_EQ(back.status, Status::ok) << back.message;
+        EXPECT_TRUE(back.message.empty());
+        EXPECT_EQ(read_file(dir.path("out")), plain);
+        EXPECT_EQ(read_file(dir.path("in")), plain);
+        EXPECT_EQ(dir.entries(), (std::set<std::string>{"in", "in.trv", "out"}));
+    }
+}
+
+TEST_F(FileCrypt, SameInputGivesDifferentFilesEachTime) {
+    const std::string first = make_sealed(1000);
+    ASSERT_EQ(encrypt(dir.path("plain"), dir.path("again.trv")).status, Status::ok);
+    EXPECT_NE(read_file(dir.path("again.trv")), first);
+}
+
+TEST_F(FileCrypt, OnePassphraseIsEnough) {
+    passphrase2.clear();
+    make_sealed(10);
+    ASSERT_EQ(decrypt(dir.path("sealed.trv"), dir.path("out")).status, Status::ok);
+    EXPECT_EQ(read_file(dir.path("out")), read_file(dir.path("plain")));
+}
+
+TEST_F(FileCrypt, WrongSecretsAreRefused) {
+    make_sealed(3000);
+    struct Case {
+        const char *what;
+        std::string p1, p2;
+        int matrix_byte; // index of a matrix byte to change, -1 none
+    };
+    const Case cases[] = {
+        {"first passphrase", "Korrekt pferd", "Batterie", -1},
+        {"second passphrase", "Korrekt Pferd", "Batteri", -1},
+        {"split moved", "Korrekt PferdB", "atterie", -1},
+        {"swapped", "Batterie", "Korrekt Pferd", -1},
+        {"matrix", "Korrekt Pferd", "Batterie", 1023},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        passphrase1 = c.p1;
+        passphrase2 = c.p2;
+        matrix = kStandardMatrix;
+        if (c.matrix_byte >= 0)
+            matrix[static_cast<std::size_t>(c.matrix_byte)] ^= 1;
+        Outcome o = decrypt(dir.path("sealed.trv"), dir.path("out"));
+        EXPECT_EQ(o.status, Status::wrong_key);
+        EXPECT_NE(o.message.find("Passphrasen oder Matrix"), std::string::npos) << o.message;
+        EXPECT_EQ(dir.entries(), (std::set<std::string>{"plain", "sealed.trv"}));
+    }
+}
+
+// Every kind of damage: a clear failure, the existing target untouched, nothing left behind.
+TEST_F(FileCrypt, DamagedFilesAreRefusedAndTheTargetSurvives) {
+    struct Case {
+        const char *what;
+        std::size_t plain_size;
+        std::function<void(std::string &)> damage;
+        Status expected;
+    };
+    const std::size_t first_record = kHeaderBytes;
+    const std::size_t record = kChunk + kAbytes;
+    auto flip = [](std::size_t at) { return [at](std::string &f) { f[at] ^= 0x40; }; };
+    const Case cases[] = {
+        {"magic", 100, flip(0), Status::not_our_file},
+        {"format version", 100, flip(8), Status::unsupported_format},
+        {"reserved field", 100, flip(14), Status::header_damaged},
+        {"memory cost far too high", 100, [](std::string &f) { f[23] = '\x7f'; },
+         Status::header_damaged},
+        {"chunk size", 100, flip(27), Status::header_damaged},
+        {"salt", 100, flip(40), Status::wrong_key},
+        {"stream header", 100, flip(60), Status::wrong_key},
+        {"header mac", 100, flip(90), Status::wrong_key},
+        {"first chunk", 2 * kChunk + 7, flip(first_record + 5), Status::data_damaged},
+        {"last chunk", 2 * kChunk + 7, flip(first_record + 2 * record + 3), Status::data_damaged},
+        {"tag of last chunk", 100, flip(first_record), Status::data_damaged},
+        {"cut by one byte", 2 * kChunk + 7, [](std::string &f) { f.pop_back(); },
+         Status::data_damaged},
+        {"cut at a chunk boundary", 2 * kChunk + 7,
+         [=](std::string &f) { f.resize(first_record + record); }, Status::data_damaged},
+        {"only the header left", 100, [=](std::string &f) { f.resize(first_record); },
+         Status::data_damaged},
+        {"cut inside the header", 100, [](std::string &f) { f.resize(50); },
+         Status::header_damaged},
+        {"one byte appended", 100, [](std::string &f) { f += 'x'; }, Status::data_damaged},
+        {"bytes after a full last chunk", 2 * kChunk,
+         [](std::string &f) { f += std::string(40, '\0'); }, Status::data_damaged},
+        {"chunks swapped", 3 * kChunk,
+         [=](std::string &f) {
+             std::string a = f.substr(first_record, record);
+             f.replace(first_record, record, f.substr(first_record + record, record));
+             f.replace(first_record + record, record, a);
+         },
+         Status::data_damaged},
+    };
+    std::map<std::size_t, std::string> sealed_by_size;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto found = sealed_by_size.find(c.plain_size);
+        if (found == sealed_by_size.end())
+            found = sealed_by_size.emplace(c.plain_size, make_sealed(c.plain_size)).first;
+        std::string sealed = found->second;
+        c.damage(sealed);
+        write_file(dir.path("sealed.trv"), sealed);
+        write_file(dir.path("old"), "what was there before");
+        Outcome o = decrypt(dir.path("sealed.trv"), dir.path("old"));
+        EXPECT_EQ(o.status, c.expected) << o.message;
+        EXPECT_GT(static_cast<int>(o.status), 1);
+        EXPECT_FALSE(o.message.empty());
+        EXPECT_EQ(read_file(dir.path("old")), "what was there before");
+        EXPECT_EQ(read_file(dir.path("sealed.trv")), sealed);
+        EXPECT_EQ(dir.entries(), (std::set<std::string>{"old", "plain", "sealed.trv"}));
+    }
+}
+
+TEST_F(FileCrypt, OtherFilesAreNotOurs) {
+    for (const std::string &content :
+         {std::string(), std::string("TERV"), std::string("Hallo Welt\n"), random_bytes(500)}) {
+        write_file(dir.path("other"), content);
+        Outcome o = decrypt(dir.path("other"), dir.path("out"));
+        EXPECT_EQ(o.status, Status::not_our_file) << o.message;
+        EXPECT_NE(o.message.find("keine mit Tervun verschlüsselte Datei"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(dir.path("out")));
+    }
+}
+
+TEST_F(FileCrypt, AbortHalfWayLeavesNoTargetAndNoTemporary) {
+    make_sealed(8 * kChunk);
+    write_file(dir.path("old"), "keep me");
+    for (bool encrypting : {true, false}) {
+        SCOPED_TRACE(encrypting ? "encrypt" : "decrypt");
+        Recorder stopper;
+        stopper.stop_at = 50;
+        Outcome o = encrypting
+                        ? encrypt(dir.path("plain"), dir.path("old"), stopper)
+                        : decrypt_file(dir.path("sealed.trv"), dir.path("old"), secrets(), stopper);
+        EXPECT_EQ(o.status, Status::aborted);
+        EXPECT_TRUE(o.message.empty());
+        EXPECT_GE(stopper.seen.back(), 50);
+        EXPECT_LT(stopper.seen.back(), 100);
+        EXPECT_EQ(read_file(dir.path("old")), "keep me");
+        EXPECT_EQ(dir.entries(), (std::set<std::string>{"old", "plain", "sealed.trv"}));
+    }
+}
+
+TEST_F(FileCrypt, AbortWhileTheKeyIsDerived) {
+    write_file(dir.path("plain"), "abc");
+    Recorder stopper;
+    stopper.stop_at = 0;
+    EncryptOptions options;
+    options.strength = 1; // long enough to be asked during the derivation
+    Outcome o = encrypt_file(dir.path("plain"), dir.path("out"), secrets(), options, stopper);
+    EXPECT_EQ(o.status, Status::aborted);
+    EXPECT_EQ(stopper.seen.front(), 0);
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"plain"}));
+}
+
+TEST_F(FileCrypt, SourceAsTargetIsRefusedUnderEverySpelling) {
+    std::filesystem::create_directory(dir.path("sub"));
+    make_sealed(2000);
+    std::filesystem::create_symlink(dir.path("plain"), dir.path("link"));
+    std::filesystem::create_hard_link(dir.path("plain"), dir.path("hard"));
+    const std::string original = read_file(dir.path("plain"));
+    const std::string sealed = read_file(dir.path("sealed.trv"));
+    for (const std::string &target : {dir.path("plain"), dir.path("sub/../plain"),
+                                      dir.path("./plain"), dir.path("link"), dir.path("hard")}) {
+        SCOPED_TRACE(target);
+        Outcome o = encrypt(dir.path("plain"), target);
+        EXPECT_EQ(o.status, Status::same_file);
+        EXPECT_NE(o.message.find("dieselbe Datei"), std::string::npos);
+        EXPECT_EQ(read_file(dir.path("plain")), original);
+    }
+    Outcome o = decrypt(dir.path("sealed.trv"), dir.path("sub/../sealed.trv"));
+    EXPECT_EQ(o.status, Status::same_file);
+    EXPECT_EQ(read_file(dir.path("sealed.trv")), sealed);
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"hard", "link", "plain", "sealed.trv", "sub"}));
+}
+
+TEST_F(FileCrypt, EmptyPassphrasesAreRefused) {
+    make_sealed(10);
+    passphrase1.clear();
+    passphrase2.clear();
+    Outcome e = encrypt(dir.path("plain"), dir.path("new.trv"));
+    EXPECT_EQ(e.status, Status::no_passphrase);
+    EXPECT_NE(e.message.find("Einstellungen"), std::string::npos);
+    Outcome d = decrypt(dir.path("sealed.trv"), dir.path("out"));
+    EXPECT_EQ(d.status, Status::no_passphrase);
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"plain", "sealed.trv"}));
+}
+
+TEST_F(FileCrypt, UnusableSourcesAreRefused) {
+    std::filesystem::create_directory(dir.path("folder"));
+    ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    for (const std::string &source :
+         {std::string(), dir.path("missing"), dir.path("folder"), dir.path("fifo")}) {
+        SCOPED_TRACE(source);
+        Outcome o = encrypt(source, dir.path("out"));
+        EXPECT_EQ(o.status, Status::source_error);
+        EXPECT_FALSE(o.message.empty());
+        EXPECT_FALSE(std::filesystem::exists(dir.path("out")));
+    }
+}
+
+TEST_F(FileCrypt, UnusableTargetsAreRefused) {
+    write_file(dir.path("plain"), "data");
+    std::filesystem::create_directory(dir.path("folder"));
+    write_file(dir.path("file"), "x");
+    for (const std::string &target :
+         {std::string(), dir.path("file/out"), dir.path("missing/out"), dir.path("folder"),
+          dir.path("folder/"), std::string("/dev/null")}) {
+        SCOPED_TRACE(target);
+        Outcome o = encrypt(dir.path("plain"), target);
+        EXPECT_EQ(o.status, Status::target_error) << o.message;
+        EXPECT_FALSE(o.message.empty());
+    }
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"file", "folder", "plain"}));
+    EXPECT_EQ(read_file(dir.path("file")), "x");
+}
+
+TEST_F(FileCrypt, ReadOnlyTargetFolderIsRefused) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "running as root, which writes into read-only folders";
+    write_file(dir.path("plain"), "data");
+    std::filesystem::create_directory(dir.path("locked"));
+    std::filesystem::permissions(dir.path("locked"), std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::owner_exec);
+    Outcome o = encrypt(dir.path("plain"), dir.path("locked/out"));
+    EXPECT_EQ(o.status, Status::target_error);
+    EXPECT_NE(o.message.find("Zugriff verweigert"), std::string::npos) << o.message;
+}
+
+// A write that fails part-way (here: the file size limit) leaves the old target as it was.
+TEST_F(FileCrypt, WriteFailureLeavesNothingBehind) {
+    write_file(dir.path("plain"), random_bytes(4 * kChunk));
+    write_file(dir.path("old"), "old contents");
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto *previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 2 * kChunk;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Outcome o = encrypt(dir.path("plain"), dir.path("old"));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(o.status, Status::write_error);
+    EXPECT_NE(o.message.find("Datei zu groß"), std::string::npos) << o.message;
+    EXPECT_EQ(read_file(dir.path("old")), "old contents");
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"old", "plain"}));
+}
+
+TEST_F(FileCrypt, SuccessReplacesAnExistingTarget) {
+    make_sealed(5000);
+    write_file(dir.path("out"), "stale");
+    ASSERT_EQ(decrypt(dir.path("sealed.trv"), dir.path("out")).status, Status::ok);
+    EXPECT_EQ(read_file(dir.path("out")), read_file(dir.path("plain")));
+}
+
+TEST_F(FileCrypt, ParametersAreTakenFromTheFile) {
+    // Written at strength 1, read back while the caller's default is another strength.
+    write_file(dir.path("plain"), "x");
+    EncryptOptions options;
+    options.strength = 1;
+    Recorder r;
+    ASSERT_EQ(encrypt_file(dir.path("plain"), dir.path("s.trv"), secrets(), options, r).status,
+              Status::ok);
+    const std::string sealed = read_file(dir.path("s.trv"));
+    FileHeader header;
+    ASSERT_EQ(parse_header(bytes_of(sealed), header), HeaderCheck::ok);
+    EXPECT_EQ(header.kdf, kdf_params_for_strength(1));
+    EXPECT_EQ(header.strength, 1);
+    ASSERT_EQ(decrypt(dir.path("s.trv"), dir.path("out")).status, Status::ok);
+    EXPECT_EQ(read_file(dir.path("out")), "x");
+}
+
+// A file written by the first version of the format must stay readable by every later one.
+TEST_F(FileCrypt, ReadsAFileOfFormatVersionOne) {
+    const char *hex =
+        "54455256554e461a010068000101000002000000000001000000100000000000ffd4652d7d4305d0"
+        "5dbc40bfda38b127f5660abc1fe87955c924d9d3247aa942ddfdcb3fa4518da3326b481836077244"
+        "96dab5aad989b6c00d24f82b7114cc63c3e2688ad3d29ee2461406b302c05c9ae5fa8a5071d4b84e"
+        "2f7444c82981b6dbbc22e905bff41675394295a657514e49fc998cd19d83b01911a1f5c02393";
+    std::string sealed(std::strlen(hex) / 2, '\0');
+    ASSERT_EQ(sodium_hex2bin(reinterpret_cast<uint8_t *>(sealed.data()), sealed.size(), hex,
+                             std::strlen(hex), nullptr, nullptr, nullptr),
+              0);
+    write_file(dir.path("golden.trv"), sealed);
+    passphrase1 = "Goldene Regel";
+    passphrase2 = "zweite Zeile";
+    Outcome o = decrypt(dir.path("golden.trv"), dir.path("golden.txt"));
+    ASSERT_EQ(o.status, Status::ok) << o.message;
+    EXPECT_EQ(read_file(dir.path("golden.txt")), "Tervun Dateiformat 1: bleibt lesbar.\n");
+}
+
+} // namespace
+} // namespace tervun_engine
