@@ -110,46 +110,37 @@ BENCHMARK(BM_CBC_Init_IV)->Apply([](auto *b) {
 
 constexpr std::size_t kCryptLength = 1 << 20;
 
-void BM_ByteCrypt(benchmark::State &state) {
-    const Form form(state);
+// One keystream pass over 1 MiB per iteration, the matrix evolving from call to call.
+template <void (*Crypt)(uint8_t *, const uint8_t *, uint8_t *, int32_t, int32_t)>
+void crypt_pass(benchmark::State &state) {
     const int size = static_cast<int>(state.range(0));
     const Bytes key = random(1024, 6);
     Bytes m = random(1024, 7);
     Bytes data = random(kCryptLength + 8, 8);
     for (auto _ : state) {
-        ByteCrypt(data.data(), key.data(), m.data(), size, kCryptLength);
+        Crypt(data.data(), key.data(), m.data(), size, kCryptLength);
         benchmark::DoNotOptimize(data.data());
     }
     state.SetBytesProcessed(state.iterations() * kCryptLength);
+}
+
+void literal_byte_crypt(uint8_t *d, const uint8_t *k, uint8_t *m, int32_t size, int32_t n) {
+    reference::byte_crypt(d, k, m, size, n);
+}
+
+void BM_ByteCrypt(benchmark::State &state) {
+    const Form form(state);
+    crypt_pass<ByteCrypt>(state);
 }
 BENCHMARK(BM_ByteCrypt)->Apply([](auto *b) { all_forms(b, {128, 256, 512, 1024}); });
 
 void BM_ByteCryptMMX(benchmark::State &state) {
     const Form form(state);
-    const int size = static_cast<int>(state.range(0));
-    const Bytes key = random(1024, 6);
-    Bytes m = random(1024, 7);
-    Bytes data = random(kCryptLength + 8, 8);
-    for (auto _ : state) {
-        ByteCryptMMX(data.data(), key.data(), m.data(), size, kCryptLength);
-        benchmark::DoNotOptimize(data.data());
-    }
-    state.SetBytesProcessed(state.iterations() * kCryptLength);
+    crypt_pass<ByteCryptMMX>(state);
 }
 BENCHMARK(BM_ByteCryptMMX)->Apply([](auto *b) { all_forms(b, {128, 256, 512, 1024}); });
 
-void BM_ByteCrypt_Literal(benchmark::State &state) {
-    const int size = static_cast<int>(state.range(0));
-    const Bytes key = random(1024, 6);
-    Bytes m = random(1024, 7);
-    Bytes data = random(kCryptLength + 8, 8);
-    for (auto _ : state) {
-        reference::byte_crypt(data.data(), key.data(), m.data(), size, kCryptLength);
-        benchmark::DoNotOptimize(data.data());
-    }
-    state.SetBytesProcessed(state.iterations() * kCryptLength);
-}
-BENCHMARK(BM_ByteCrypt_Literal)->Arg(128)->Arg(1024);
+BENCHMARK(crypt_pass<literal_byte_crypt>)->Name("BM_ByteCrypt_Literal")->Arg(128)->Arg(1024);
 
 void BM_Peer_ChaCha20Xor(benchmark::State &state) {
     if (sodium_init() < 0) {

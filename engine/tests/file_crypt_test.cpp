@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -303,9 +305,9 @@ TEST_F(FileCrypt, UnusableTargetsAreRefused) {
     EXPECT_EQ(read_file(dir.path("file")), "x");
 }
 
-TEST_F(FileCrypt, ReadOnlyTargetFolderIsRefused) {
+TEST_F(FileCrypt, MissingPermissionsAreRefused) {
     if (geteuid() == 0)
-        GTEST_SKIP() << "running as root, which writes into read-only folders";
+        GTEST_SKIP() << "running as root, which reads and writes regardless of permissions";
     write_file(dir.path("plain"), "data");
     std::filesystem::create_directory(dir.path("locked"));
     std::filesystem::permissions(dir.path("locked"), std::filesystem::perms::owner_read |
@@ -313,6 +315,14 @@ TEST_F(FileCrypt, ReadOnlyTargetFolderIsRefused) {
     Outcome o = encrypt(dir.path("plain"), dir.path("locked/out"));
     EXPECT_EQ(o.status, Status::target_error);
     EXPECT_NE(o.message.find("Zugriff verweigert"), std::string::npos) << o.message;
+
+    write_file(dir.path("secret"), "data");
+    std::filesystem::permissions(dir.path("secret"), std::filesystem::perms::none);
+    o = encrypt(dir.path("secret"), dir.path("out"));
+    EXPECT_EQ(o.status, Status::source_error);
+    EXPECT_NE(o.message.find("kann nicht gelesen werden (Zugriff verweigert)"), std::string::npos)
+        << o.message;
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"locked", "plain", "secret"}));
 }
 
 // A write that fails part-way (here: the file size limit) leaves the old target as it was.
@@ -332,6 +342,27 @@ TEST_F(FileCrypt, WriteFailureLeavesNothingBehind) {
     EXPECT_NE(o.message.find("Datei zu groß"), std::string::npos) << o.message;
     EXPECT_EQ(read_file(dir.path("old")), "old contents");
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"old", "plain"}));
+}
+
+// A real full disk: a small tmpfs in a mount namespace of this test process's own.
+TEST_F(FileCrypt, FullDiskLeavesNothingBehind) {
+    const std::string small = dir.path("small");
+    std::filesystem::create_directory(small);
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs CAP_SYS_ADMIN)";
+    write_file(dir.path("plain"), random_bytes(3 * kChunk));
+    write_file(small + "/old.trv", "old contents");
+    Outcome o = encrypt(dir.path("plain"), small + "/old.trv");
+    EXPECT_EQ(o.status, Status::disk_full);
+    EXPECT_NE(o.message.find("nicht genug Platz"), std::string::npos) << o.message;
+    EXPECT_EQ(read_file(small + "/old.trv"), "old contents");
+    std::set<std::string> left;
+    for (auto &entry : std::filesystem::directory_iterator(small))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"old.trv"}));
+    umount2(small.c_str(), MNT_DETACH);
 }
 
 TEST_F(FileCrypt, SuccessReplacesAnExistingTarget) {
