@@ -1,17 +1,288 @@
 #include "frame_trv.h"
 
+#include "constants.h"
+#include "lang_texts.h"
+#include "main.h"
+#include "platform/message_box.h"
 #include "ui_frame_trv.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cxxabi.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <typeinfo>
+#include <utility>
+
+namespace {
+
+std::u16string ToUtf16(std::string_view Text) {
+    return QString::fromUtf8(Text.data(), qsizetype(Text.size())).toStdU16String();
+}
+
+// The filters and the start folder of the two dialogs.
+constexpr std::string_view OpenFilter =
+    "Alle|*.*|Anwendung (.exe)|*.exe|Bibliothek (.dll)|*.dll|Tervun (.trv)|*.trv";
+constexpr std::string_view SaveFilter = "Alle|*.*|Tervun (.trv)|*.trv";
+const QString StartFolder = QStringLiteral("/");
+
+std::string Demangled(const char *Name) {
+    if (Name == nullptr)
+        return {};
+    int Status = 0;
+    std::unique_ptr<char, void (*)(void *)> Readable(
+        abi::__cxa_demangle(Name, nullptr, nullptr, &Status), std::free);
+    return Status == 0 && Readable ? std::string(Readable.get()) : std::string(Name);
+}
+
+TFileDialog::Runner &ActiveRunner() {
+    static TFileDialog::Runner Runner;
+    return Runner;
+}
+
+} // namespace
+
+namespace frame_trv {
+
+std::string ProposeTargetName(std::string_view Source) {
+    constexpr std::string_view Extension = ".trv";
+    if (Source.size() >= Extension.size()) {
+        const std::string_view Tail = Source.substr(Source.size() - Extension.size());
+        bool Same = true;
+        for (std::size_t i = 0; i < Extension.size(); ++i) {
+            char Byte = Tail[i];
+            if (Byte >= 'A' && Byte <= 'Z')
+                Byte = char(Byte - 'A' + 'a');
+            Same = Same && Byte == Extension[i];
+        }
+        // ".trv" is ASCII, so cutting it never splits a multi-byte character.
+        if (Same)
+            return std::string(Source.substr(0, Source.size() - Extension.size()));
+    }
+    return std::string(Source) + std::string(Extension);
+}
+
+QStringList QtNameFilters(std::string_view Filter) {
+    const QStringList Parts = QString::fromUtf8(Filter.data(), qsizetype(Filter.size())).split('|');
+    QStringList Result;
+    for (qsizetype i = 0; i + 1 < Parts.size(); i += 2) {
+        QStringList Patterns = Parts[i + 1].split(';', Qt::SkipEmptyParts);
+        for (QString &Pattern : Patterns) {
+            Pattern = Pattern.trimmed();
+            // A name without a dot has no "." to match here.
+            if (Pattern == QLatin1String("*.*"))
+                Pattern = QStringLiteral("*");
+        }
+        Result << Parts[i] + QStringLiteral(" (") + Patterns.join(' ') + QStringLiteral(")");
+    }
+    return Result;
+}
+
+} // namespace frame_trv
+
+bool TFileDialog::Execute(QWidget *Owner) {
+    if (ActiveRunner())
+        return ActiveRunner()(*this, Owner);
+
+    QFileDialog Dialog(Owner, Title);
+    Dialog.setAcceptMode(DialogMode == Mode::Save ? QFileDialog::AcceptSave
+                                                  : QFileDialog::AcceptOpen);
+    Dialog.setFileMode(QFileDialog::AnyFile);
+    // Only the descriptions show, and an existing target is taken without a question.
+    Dialog.setOptions(QFileDialog::HideNameFilterDetails | QFileDialog::DontConfirmOverwrite);
+    Dialog.setNameFilters(Filter);
+    if (!DefaultExt.isEmpty())
+        Dialog.setDefaultSuffix(DefaultExt.startsWith('.') ? DefaultExt.mid(1) : DefaultExt);
+    const QFileInfo Current(FileName);
+    const bool HasFolder = FileName.contains('/');
+    Dialog.setDirectory(HasFolder ? Current.path() : InitialDir);
+    if (!FileName.isEmpty())
+        Dialog.selectFile(Current.fileName());
+    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
+        return false;
+    FileName = Dialog.selectedFiles().constFirst();
+    return true;
+}
+
+TFileDialog::Runner TFileDialog::SetRunner(Runner NewRunner) {
+    return std::exchange(ActiveRunner(), std::move(NewRunner));
+}
 
 TFrame_Tervun::TFrame_Tervun(QWidget *Parent)
     : TFrame(Parent), ui(std::make_unique<Ui::TFrame_Tervun>()) {
     ui->setupUi(this);
+
+    OpenFile.Title = QStringLiteral("TERVUN - Quelldatei angeben");
+    OpenFile.Filter = frame_trv::QtNameFilters(OpenFilter);
+    OpenFile.InitialDir = StartFolder;
+    SaveFile.Title = QStringLiteral("TERVUN - Zieldatei angeben");
+    SaveFile.Filter = frame_trv::QtNameFilters(SaveFilter);
+    SaveFile.DefaultExt = QStringLiteral(".trv");
+    SaveFile.InitialDir = StartFolder;
+
+    CryptTimer = new QTimer(this);
+    CryptTimer->setInterval(1000);
+    connect(CryptTimer, &QTimer::timeout, this, [this] { CryptTimerTimer(CryptTimer); });
+
+    connect(ui->B_Quelldatei, &QPushButton::clicked, this,
+            [this] { B_QuelldateiClick(ui->B_Quelldatei); });
+    connect(ui->B_Zieldatei, &QPushButton::clicked, this,
+            [this] { B_ZieldateiClick(ui->B_Zieldatei); });
+    connect(ui->B_Kodieren, &QPushButton::clicked, this,
+            [this] { B_KodierenClick(ui->B_Kodieren); });
+    connect(ui->B_Dekodieren, &QPushButton::clicked, this,
+            [this] { B_DekodierenClick(ui->B_Dekodieren); });
+    connect(ui->B_Einstellungen, &QPushButton::clicked, this,
+            [this] { B_EinstellungenClick(ui->B_Einstellungen); });
+    connect(ui->B_Abbruch, &QPushButton::clicked, this, [this] { B_AbbruchClick(ui->B_Abbruch); });
 }
 
 TFrame_Tervun::~TFrame_Tervun() = default;
 
+void TFrame_Tervun::Guarded(const std::function<void()> &Step) {
+    std::string ClassName;
+    std::string Message;
+    try {
+        Step();
+        return;
+    } catch (const std::exception &Error) {
+        ClassName = Demangled(typeid(Error).name());
+        Message = Error.what();
+    } catch (...) {
+        const std::type_info *Type = abi::__cxa_current_exception_type();
+        ClassName = Demangled(Type != nullptr ? Type->name() : nullptr);
+    }
+    platform::MessageBox(nullptr,
+                         ToUtf16("Klasse: " + ClassName + "\r\nExceptionmessage: " + Message),
+                         u"TERVUN Exception", platform::MB_OK | platform::MB_ICONERROR);
+}
+
+void TFrame_Tervun::B_QuelldateiClick(QObject *) {
+    Guarded([this] {
+        if (!OpenFile.Execute(this))
+            return;
+        ui->E_Quelldatei->setText(OpenFile.FileName);
+        const QByteArray Source = ui->E_Quelldatei->text().toUtf8();
+        const std::string Proposal =
+            frame_trv::ProposeTargetName(std::string_view(Source.constData(), Source.size()));
+        ui->E_Zieldatei->setText(QString::fromUtf8(Proposal.data(), qsizetype(Proposal.size())));
+        SaveFile.FileName = ui->E_Zieldatei->text();
+    });
+}
+
+void TFrame_Tervun::B_ZieldateiClick(QObject *) {
+    Guarded([this] {
+        if (SaveFile.Execute(this))
+            ui->E_Zieldatei->setText(SaveFile.FileName);
+    });
+}
+
+void TFrame_Tervun::B_KodierenClick(QObject *) {
+    RunEngine(true);
+}
+
+void TFrame_Tervun::B_DekodierenClick(QObject *) {
+    RunEngine(false);
+}
+
+void TFrame_Tervun::RunEngine(bool Encode) {
+    using namespace tervun_dll;
+    if (TRVDllState != 3) {
+        if (Hauptfenster != nullptr)
+            Hauptfenster->Fehler(1);
+        return;
+    }
+    ui->IProgress->resize(0, ui->IProgress->height());
+    EnableButtons(false);
+
+    // The names reach the engine as they stand; the engine judges them.
+    EngineDataPAS.SourceFile = ui->E_Quelldatei->text().toStdU16String();
+    EngineDataPAS.TargetFile = ui->E_Zieldatei->text().toStdU16String();
+    RefreshEngineData(EngineData, EngineDataPAS);
+
+    CryptTimer->start();
+    InitTime();
+    StartTime = QTime::currentTime();
+    // The engine serves the event queue during the call: the timer and the abort button act
+    // from there.
+    const int32_t Result = (Encode ? TervunEncode : TervunDecode)(this, &EngineData);
+    EndTime = QTime::currentTime();
+    // A time of day: past midnight the difference wraps into the next day, as it should.
+    ui->L_Time->setText(QTime(0, 0).addMSecs(StartTime.msecsTo(EndTime)).toString(LongTimeFormat));
+    CryptTimer->stop();
+    ui->IProgress->resize(0, ui->IProgress->height());
+
+    const std::u16string Caption = ToUtf16(constants::_caption);
+    const unsigned Style = platform::MB_OK | platform::MB_ICONINFORMATION;
+    if (Result == 0) {
+        platform::MessageBox(this,
+                             lang_texts::FormatLangText(lang_texts::LangMessage(Encode ? 510 : 511),
+                                                        EngineDataPAS.SourceFile),
+                             Caption, Style);
+    } else if (Result > 1) {
+        const char16_t *Text = TervunLastErrorMSG();
+        platform::MessageBox(this, Text != nullptr ? std::u16string_view(Text) : u"", Caption,
+                             Style);
+    }
+    EnableButtons(true);
+}
+
+void TFrame_Tervun::B_EinstellungenClick(QObject *) {
+    using namespace tervun_dll;
+    if (TRVDllState != 3) {
+        if (Hauptfenster != nullptr)
+            Hauptfenster->Fehler(1);
+        return;
+    }
+    if (Hauptfenster != nullptr)
+        Hauptfenster->setEnabled(false);
+    RefreshEngineSettings(EngineData, EngineDataPAS);
+    TervunPrefDialog(this, &EngineData);
+    CopyBackEngineSettings(EngineDataPAS, EngineData);
+    if (Hauptfenster != nullptr)
+        Hauptfenster->setEnabled(true);
+}
+
+void TFrame_Tervun::B_AbbruchClick(QObject *) {
+    if (tervun_dll::TRVDllState == 3)
+        tervun_dll::TervunAbort();
+}
+
+void TFrame_Tervun::CryptTimerTimer(QObject *) {
+    if (tervun_dll::TRVDllState != 3)
+        return;
+    const int64_t Product = int64_t(tervun_dll::TervunGetProgress()) * ui->IProgressbar->width();
+    ui->IProgress->resize(int(std::trunc(double(Product) / 100.0)), ui->IProgress->height());
+}
+
+void TFrame_Tervun::EnableButtons(bool Value) {
+    ui->B_Abbruch->setEnabled(!Value);
+    for (QWidget *Control :
+         {static_cast<QWidget *>(ui->B_Quelldatei), static_cast<QWidget *>(ui->B_Zieldatei),
+          static_cast<QWidget *>(ui->B_Kodieren), static_cast<QWidget *>(ui->B_Dekodieren),
+          static_cast<QWidget *>(ui->B_Einstellungen), static_cast<QWidget *>(ui->E_Quelldatei),
+          static_cast<QWidget *>(ui->E_Zieldatei)})
+        Control->setEnabled(Value);
+    if (Hauptfenster != nullptr)
+        Hauptfenster->EnableButtons(Value);
+}
+
+void TFrame_Tervun::InitTime() {
+    LongTimeFormat = QStringLiteral("hh:mm:ss");
+    ui->L_Time->setText(QTime(0, 0).toString(LongTimeFormat));
+}
+
 void TFrame_Tervun::FrameResize(QObject *) {
-    const int CW = width();
-    ui->IProgressbar->move(Round(CW * 0.5 - ui->IProgressbar->width() * 0.5),
-                           ui->IProgressbar->y());
-    ui->IProgress->move(ui->IProgressbar->x(), ui->IProgress->y());
+    const int CW = contentsRect().width();
+    Ui::TFrame_Tervun &F = *ui;
+    F.E_Quelldatei->resize(CW - F.E_Quelldatei->x() - 5, F.E_Quelldatei->height());
+    F.E_Zieldatei->resize(CW - F.E_Zieldatei->x() - 5, F.E_Zieldatei->height());
+    F.IProgressbar->move(Round(CW * 0.5 - F.IProgressbar->width() * 0.5), F.IProgressbar->y());
+    F.IProgress->move(F.IProgressbar->x(), F.IProgress->y());
+    F.B_Abbruch->move(Round(CW * 0.5 - F.B_Abbruch->width() * 0.5), F.B_Abbruch->y());
 }

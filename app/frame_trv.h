@@ -5,11 +5,62 @@
 #include "frame_base.h"
 #include "tervun_dll.h"
 
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+
+class QTimer;
 
 namespace Ui {
 class TFrame_Tervun;
 }
+
+namespace frame_trv {
+
+// The target name proposed for a source name (UTF-8 bytes): without a final ".trv" (ASCII
+// letters in any case) when it has one, otherwise with ".trv" appended.
+std::string ProposeTargetName(std::string_view Source);
+
+// A filter of description and pattern pairs separated by "|" ("Alle|*.*|Tervun (.trv)|*.trv"),
+// as Qt's file dialog takes it: one "Description (patterns)" entry per pair. "*.*" matches
+// every file, as it does in the filters' original form.
+QStringList QtNameFilters(std::string_view Filter);
+
+} // namespace frame_trv
+
+// A file dialog as the frame sets it up: title, filter, start folder, default extension and
+// the file name it opens on and returns. Execute runs it through a seam that tests replace.
+class TFileDialog {
+public:
+    enum class Mode { Open, Save };
+
+    explicit TFileDialog(Mode DialogMode) : DialogMode(DialogMode) {}
+
+    Mode mode() const { return DialogMode; }
+
+    QString Title;
+    QStringList Filter; // Qt's form, see QtNameFilters
+    QString InitialDir;
+    QString DefaultExt; // with its leading dot, e.g. ".trv"; empty: none
+    QString FileName;   // opened on when set; the chosen file after a confirmed Execute
+
+    // Shows the dialog modal to Owner. True when the user confirmed a file (then in FileName);
+    // false when cancelled, leaving FileName as it was.
+    bool Execute(QWidget *Owner);
+
+    // Runs every Execute instead of a real dialog; an empty runner restores the real dialogs.
+    // Returns the runner installed before.
+    using Runner = std::function<bool(TFileDialog &Dialog, QWidget *Owner)>;
+    static Runner SetRunner(Runner NewRunner);
+
+private:
+    Mode DialogMode;
+};
 
 class TFrame_Tervun : public TFrame {
     Q_OBJECT
@@ -20,12 +71,39 @@ public:
 
     Ui::TFrame_Tervun &form() const { return *ui; }
 
+    void B_QuelldateiClick(QObject *Sender);
+    void B_ZieldateiClick(QObject *Sender);
+    void B_KodierenClick(QObject *Sender);
+    void B_DekodierenClick(QObject *Sender);
+    void B_EinstellungenClick(QObject *Sender);
+    void B_AbbruchClick(QObject *Sender);
+    void CryptTimerTimer(QObject *Sender);
+    // Idle (true): every control but the abort button enabled; working (false): the reverse,
+    // and the side menu locked.
+    void EnableButtons(bool Value);
+    void InitTime();
     void FrameResize(QObject *Sender) override;
 
+    // The source and target dialogs; the language loader sets their titles.
+    TFileDialog OpenFile{TFileDialog::Mode::Open};
+    TFileDialog SaveFile{TFileDialog::Mode::Save};
+    // Polls the engine's progress while an encode or decode runs.
+    QTimer *CryptTimer = nullptr;
+
+    // Time of day just before and just after the last engine call.
+    QTime StartTime;
+    QTime EndTime;
     // The pointer form handed to the engine, and the frame's engine record.
     TTervunData EngineData{};
     tervun_dll::TTervunDataPAS EngineDataPAS;
 
 private:
+    // Encrypt (true) or decrypt through the engine, and the message of its result.
+    void RunEngine(bool Encode);
+    // Runs Step; an exception it raises is shown in the "TERVUN Exception" box.
+    void Guarded(const std::function<void()> &Step);
+
     std::unique_ptr<Ui::TFrame_Tervun> ui;
+    // The long time format that InitTime sets; L_Time shows elapsed times in it.
+    QString LongTimeFormat;
 };

@@ -19,7 +19,18 @@ public:
 
     Ui::TFrame_TervunMSG &form() const { return *ui; }
 
+    // The memo emptied.
+    void B_ClearClick(QObject *Sender);
+    // The memo's text replaced by its encrypted message.
+    void B_EncodeClick(QObject *Sender);
+    // The first message in the memo found and replaced by its text; everything around it goes.
+    void B_DecodeClick(QObject *Sender);
+    // The engine's settings dialog on this frame's own record, the main window disabled meanwhile.
+    void B_EinstellungenClick(QObject *Sender);
+
     void FrameResize(QObject *Sender) override;
+    // The memo and the four buttons, then the main window's side menu.
+    void EnableButtons(bool Enable);
 
     // The pointer form handed to the engine, and the frame's engine record.
     TTervunData EngineData{};

@@ -1,23 +1,224 @@
 #include "frame_wipe.h"
 
+#include "constants.h"
+#include "lang_texts.h"
+#include "main.h"
+#include "platform/message_box.h"
+#include "platform/message_queue.h"
+#include "platform/timing.h"
+#include "trvcore.h"
 #include "ui_frame_wipe.h"
+
+#include <QFileDialog>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+namespace frame_wipe {
+
+namespace {
+
+TOpenDialog::Runner &DialogRunner() {
+    static TOpenDialog::Runner Runner;
+    return Runner;
+}
+
+} // namespace
+
+bool TOpenDialog::Execute(QWidget *Owner) {
+    if (DialogRunner())
+        return DialogRunner()(*this, Owner);
+
+    QFileDialog Dialog(Owner, Title, InitialDir, Filter);
+    Dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // Several files, each of which must exist.
+    Dialog.setFileMode(QFileDialog::ExistingFiles);
+    Dialog.setViewMode(QFileDialog::Detail);
+    Dialog.setSizeGripEnabled(true);
+    // DefaultExt ".*" only matters where a typed name lacks an extension; here every name must
+    // exist as typed, so it is not applied.
+    if (Dialog.exec() != QDialog::Accepted)
+        return false;
+    const QStringList Chosen = Dialog.selectedFiles();
+    if (Chosen.isEmpty())
+        return false;
+    Files = Chosen;
+    return true;
+}
+
+TOpenDialog::Runner TOpenDialog::SetRunner(Runner NewRunner) {
+    return std::exchange(DialogRunner(), std::move(NewRunner));
+}
+
+QString DisplayLine(const QString &Path) {
+    QString Line = Path;
+    for (QChar &Char : Line) {
+        const QChar::Category Category = Char.category();
+        if (Category == QChar::Other_Control || Category == QChar::Separator_Line ||
+            Category == QChar::Separator_Paragraph)
+            Char = QChar::ReplacementCharacter;
+    }
+    return Line;
+}
+
+} // namespace frame_wipe
+
+namespace {
+
+std::u16string Caption() {
+    return QString::fromUtf8(constants::_caption.data(), qsizetype(constants::_caption.size()))
+        .toStdU16String();
+}
+
+void SetWidth(QWidget *Widget, int Width) {
+    Widget->resize(Width, Widget->height());
+}
+
+} // namespace
 
 TFrame_Wipe::TFrame_Wipe(QWidget *Parent)
     : TFrame(Parent), ui(std::make_unique<Ui::TFrame_Wipe>()) {
     ui->setupUi(this);
+    // The frame's own form has 100 ms; the main window's form sets the 1000 ms in use.
     WipeTimer.setInterval(100);
+
+    OD_Dateien.Title = QStringLiteral("Datei(en) zum Löschen auswählen");
+    OD_Dateien.Filter = QStringLiteral("Alle (*)");
+    OD_Dateien.InitialDir = QStringLiteral("/");
+    OD_Dateien.DefaultExt = QStringLiteral(".*");
+
+    connect(ui->B_SelDateien, &QPushButton::clicked, this,
+            [this] { B_SelDateienClick(ui->B_SelDateien); });
+    connect(ui->B_WipeFile, &QPushButton::clicked, this,
+            [this] { B_WipeFileClick(ui->B_WipeFile); });
+    connect(ui->B_Abbruch, &QPushButton::clicked, this, [this] { B_AbbruchClick(ui->B_Abbruch); });
+    connect(ui->TrackBar, &QSlider::valueChanged, this, [this] { TrackBarChange(ui->TrackBar); });
+    connect(&WipeTimer, &QTimer::timeout, this, [this] { WipeTimerTimer(&WipeTimer); });
 }
 
 TFrame_Wipe::~TFrame_Wipe() = default;
 
-void TFrame_Wipe::FrameResize(QObject *) {
+void TFrame_Wipe::SetFileList(QStringList Paths) {
+    Files = std::move(Paths);
+    QStringList Lines;
+    Lines.reserve(Files.size());
+    for (const QString &Path : std::as_const(Files))
+        Lines << frame_wipe::DisplayLine(Path);
+    ui->M_DateiListe->setPlainText(Lines.join(QLatin1Char('\n')));
+}
+
+void TFrame_Wipe::B_SelDateienClick(QObject *) {
+    if (!OD_Dateien.Execute(this))
+        return;
+    SetFileList(OD_Dateien.Files);
+    ui->B_WipeFile->setEnabled(true);
+}
+
+void TFrame_Wipe::B_WipeFileClick(QObject *) {
+    using lang_texts::LangMessage;
+    constexpr unsigned Question = platform::MB_YESNO | platform::MB_ICONQUESTION;
+    Ui::TFrame_Wipe &F = *ui;
+
+    FileProgress = 0;
+    if (platform::MessageBox(this, LangMessage(503), Caption(), Question) == platform::IDNO)
+        return;
+
+    EnableButtons(false);
+    WipeTimer.start();
+
+    const qsizetype Count = Files.size();
+    for (qsizetype I = 0; I < Count && !Files.isEmpty(); ++I) {
+        F.L_Aktuelle_Datei->setText(QString::fromStdString(lang_texts::LangMessageA(404)) +
+                                    QLatin1Char(' ') + frame_wipe::DisplayLine(Files.front()));
+        platform::ProcessMessages();
+
+        if (AbortRequest != 0) {
+            const int Answer = platform::MessageBox(this, LangMessage(505), Caption(), Question);
+            AbortRequest = 0;
+            if (Answer == platform::IDYES) {
+                WipeTimer.stop();
+                SetWidth(F.I_Progress_All, 0);
+                SetWidth(F.I_Progress_File, 0);
+                EnableButtons(true);
+                break;
+            }
+        }
+
+        const std::u16string Path = Files.front().toStdU16String();
+        const int32_t Result = FileEraser(Path.c_str(), PassCount, &FileProgress);
+        if (Result != 0 && Hauptfenster != nullptr)
+            Hauptfenster->Fehler(Result == 1 ? 4 : Result == 2 ? 5 : 10);
+
+        const double Percent = double(I + 1) * 100.0 / double(Count);
+        SetWidth(F.I_Progress_All,
+                 int(std::trunc(Percent * double(F.I_ProgressBar_All->width()) / 100.0)));
+
+        // The line goes whatever the result: a failed file is not tried again.
+        Files.removeFirst();
+        QTextCursor Cursor(F.M_DateiListe->document());
+        Cursor.movePosition(QTextCursor::Start);
+        if (!Cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor))
+            Cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        Cursor.removeSelectedText();
+    }
+
+    SetWidth(F.I_Progress_All, F.I_ProgressBar_All->width());
+    platform::ProcessMessages();
+    platform::Sleep(500);
+    WipeTimer.stop();
+    SetWidth(F.I_Progress_All, 0);
+    SetWidth(F.I_Progress_File, 0);
+    EnableButtons(true);
+}
+
+void TFrame_Wipe::B_AbbruchClick(QObject *) {
+    AbortRequest = 1;
+}
+
+void TFrame_Wipe::TrackBarChange(QObject *) {
+    const int Position = ui->TrackBar->value();
+    if (Position >= 0 && Position < int(frame_wipe::WipePassCounts.size()))
+        PassCount = frame_wipe::WipePassCounts[std::size_t(Position)];
+    ui->L_WipeInfo->setText(QString::fromStdString(
+        lang_texts::FormatLangText(lang_texts::LangMessageA(403), std::to_string(PassCount))));
+}
+
+void TFrame_Wipe::WipeTimerTimer(QObject *) {
+    const int64_t Scaled = int64_t(ui->I_ProgressBar_File->width()) * FileProgress;
+    SetWidth(ui->I_Progress_File, int(std::trunc(double(Scaled) / 100.0)));
+}
+
+void TFrame_Wipe::EnableButtons(bool Value) {
+    Ui::TFrame_Wipe &F = *ui;
+    F.B_Abbruch->setEnabled(!Value);
+    F.B_SelDateien->setEnabled(Value);
+    F.B_WipeFile->setEnabled(Value);
+    F.TrackBar->setEnabled(Value);
+    if (Files.isEmpty())
+        F.B_WipeFile->setEnabled(false);
+    if (Hauptfenster != nullptr)
+        Hauptfenster->EnableButtons(Value);
+}
+
+void TFrame_Wipe::FrameResize(QObject *Sender) {
     const int CW = width();
     const int CH = height();
-    // The panel sits below the file list, which starts at 42 and leaves 230 pixels below it.
-    ui->Panel->setGeometry(ui->Panel->x(), 42 + (CH - 230), CW, ui->Panel->height());
-    // The bars are centred as the 500-wide pass-count slider above them.
-    const int BarLeft = Round(CW * 0.5 - 500 * 0.5);
-    for (TImage *Image :
-         {ui->I_ProgressBar_All, ui->I_Progress_All, ui->I_ProgressBar_File, ui->I_Progress_File})
-        Image->move(BarLeft, Image->y());
+    Ui::TFrame_Wipe &F = *ui;
+    F.M_DateiListe->resize(CW - F.M_DateiListe->x() - 5, CH - 230);
+    F.Panel->setGeometry(F.Panel->x(), F.M_DateiListe->y() + F.M_DateiListe->height(), CW,
+                         F.Panel->height());
+    F.TrackBar->move(Round(CW * 0.5 - F.TrackBar->width() * 0.5), F.TrackBar->y());
+    const int Left = F.TrackBar->x();
+    for (QWidget *Widget : std::initializer_list<QWidget *>{
+             F.L_WipeInfo, F.L_Aktuelle_Datei, F.I_ProgressBar_All, F.I_Progress_All,
+             F.I_ProgressBar_File, F.I_Progress_File})
+        Widget->move(Left, Widget->y());
+    // The labels reach to the frame's right edge, so long texts are cut only there.
+    for (QWidget *Label : {F.L_WipeInfo, F.L_Aktuelle_Datei})
+        SetWidth(Label, std::max(CW - Left - 5, 0));
+    F.B_Abbruch->move(Round(CW * 0.5 - F.B_Abbruch->width() * 0.5), F.B_Abbruch->y());
+    TrackBarChange(Sender);
 }

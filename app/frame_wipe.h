@@ -4,13 +4,49 @@
 
 #include "frame_base.h"
 
+#include <QString>
+#include <QStringList>
 #include <QTimer>
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Ui {
 class TFrame_Wipe;
 }
+
+namespace frame_wipe {
+
+// Slider position to overwrite passes; 35 runs the eraser's Gutmann schedule.
+inline constexpr std::array<int32_t, 7> WipePassCounts{5, 7, 10, 15, 20, 25, 35};
+
+// The multi-select open dialog as the frame sets it up. Execute runs it through a seam that
+// tests replace.
+class TOpenDialog {
+public:
+    QString Title;
+    QString Filter; // Qt's form: "Description (patterns)"
+    QString InitialDir;
+    QString DefaultExt; // with its leading dot
+    // The chosen full paths, in the dialog's order, after a confirmed Execute.
+    QStringList Files;
+
+    // Shows the dialog modal to Owner. True when the user confirmed (Files then holds the
+    // choice); false when cancelled, leaving Files as it was.
+    bool Execute(QWidget *Owner);
+
+    // Runs every Execute instead of a real dialog; an empty runner restores the real one.
+    // Returns the runner installed before.
+    using Runner = std::function<bool(TOpenDialog &Dialog, QWidget *Owner)>;
+    static Runner SetRunner(Runner NewRunner);
+};
+
+// The memo's line for Path: characters that would break or hide the line are shown as U+FFFD.
+QString DisplayLine(const QString &Path);
+
+} // namespace frame_wipe
 
 class TFrame_Wipe : public TFrame {
     Q_OBJECT
@@ -23,14 +59,38 @@ public:
 
     Ui::TFrame_Wipe &form() const { return *ui; }
 
+    void B_SelDateienClick(QObject *Sender);
+    void B_WipeFileClick(QObject *Sender);
+    void B_AbbruchClick(QObject *Sender);
+    void TrackBarChange(QObject *Sender);
+    void WipeTimerTimer(QObject *Sender);
+    // Idle (true): choosing, erasing and the slider enabled, the abort button not; running
+    // (false): the reverse, and the side menu locked.
+    void EnableButtons(bool Value);
     void FrameResize(QObject *Sender) override;
 
     int wipeTimerInterval() const { return WipeTimer.interval(); }
     void setWipeTimerInterval(int Milliseconds) { WipeTimer.setInterval(Milliseconds); }
 
-    // Refreshes the per-file progress while an erase run goes on.
+    // The paths behind the lines of M_DateiListe, one entry per line. The memo only shows
+    // them, so a line break inside a file name can never turn into a second path.
+    const QStringList &FileList() const { return Files; }
+
+    // The file dialog; the language loader sets its title.
+    frame_wipe::TOpenDialog OD_Dateien;
+    // Refreshes the per-file fill while an erase run goes on.
     QTimer WipeTimer;
 
+    // Overwrite passes handed to the eraser.
+    int32_t PassCount = 0;
+    // The eraser writes its percentage here during each call; the timer reads it.
+    int32_t FileProgress = 0;
+    // Set by the abort button, honoured before the next file.
+    uint8_t AbortRequest = 0;
+
 private:
+    void SetFileList(QStringList Paths);
+
     std::unique_ptr<Ui::TFrame_Wipe> ui;
+    QStringList Files;
 };

@@ -45,6 +45,14 @@ void WipeBytes(void *Bytes, std::size_t Size) {
         Volatile[i] = 0;
 }
 
+// The new text is taken first: the dialog may have left the address of Secret's own text.
+void ReplaceSecret(std::string &Secret, const char *Text) {
+    std::string Fresh = CopyText(Text);
+    WipeBytes(Secret.data(), Secret.size());
+    Secret.swap(Fresh);
+    WipeBytes(Fresh.data(), Fresh.size());
+}
+
 void CopySettings(TTervunData &Data, const TTervunDataPAS &Record) {
     Data.Passphrase1 = Address(Record.Passphrase1);
     Data.Passphrase2 = Address(Record.Passphrase2);
@@ -127,8 +135,8 @@ void RefreshEngineSettings(TTervunData &Data, const TTervunDataPAS &Record) {
 }
 
 void CopyBackEngineSettings(TTervunDataPAS &Record, const TTervunData &Data) {
-    Record.Passphrase1 = CopyText(Data.Passphrase1);
-    Record.Passphrase2 = CopyText(Data.Passphrase2);
+    ReplaceSecret(Record.Passphrase1, Data.Passphrase1);
+    ReplaceSecret(Record.Passphrase2, Data.Passphrase2);
     Record.MatrixName = CopyText(Data.MatrixName);
     Record.CipherRounds = Data.CipherRounds;
     Record.MatrixSize = Data.MatrixSize;

@@ -241,6 +241,17 @@ TEST(EngineRecord, CopyBackStopsAtTheFirstZero) {
     EXPECT_EQ(R.MatrixName, u"M");
 }
 
+TEST(EngineRecord, CopyBackOfTheRecordsOwnTextsKeepsThem) {
+    // A dialog that changes nothing hands back the addresses the refresh gave it.
+    TTervunDataPAS R = FilledRecord();
+    R.Passphrase2 = "a passphrase longer than any short-string buffer";
+    TTervunData D{};
+    RefreshEngineSettings(D, R);
+    CopyBackEngineSettings(R, D);
+    EXPECT_EQ(R.Passphrase1, "eins");
+    EXPECT_EQ(R.Passphrase2, "a passphrase longer than any short-string buffer");
+}
+
 TEST(EngineRecord, CopiedRecordsAreIndependent) {
     TTervunDataPAS File = FilledRecord();
     TTervunDataPAS Message = File;

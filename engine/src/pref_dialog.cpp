@@ -72,6 +72,8 @@ PrefDialog::PrefDialog(QWidget *parent, const SettingsValues &initial)
     matrix_info_->setObjectName(QStringLiteral("L_MatrixInfo"));
     auto *standard = new QPushButton(QStringLiteral("Standardmatrix"));
     standard->setObjectName(QStringLiteral("B_StandardMatrix"));
+    // Return in a passphrase field must mean OK, not "replace the matrix".
+    standard->setAutoDefault(false);
     connect(standard, &QPushButton::clicked, this, [this] {
         matrix_ = kStandardMatrix;
         matrix_name_->setText(QString::fromUtf16(kStandardMatrixName));
@@ -79,6 +81,7 @@ PrefDialog::PrefDialog(QWidget *parent, const SettingsValues &initial)
     });
     auto *load = new QPushButton(QStringLiteral("Matrix laden …"));
     load->setObjectName(QStringLiteral("B_LoadMatrix"));
+    load->setAutoDefault(false);
     connect(load, &QPushButton::clicked, this, [this] { load_matrix(); });
     auto *matrix_buttons = new QHBoxLayout;
     matrix_buttons->addWidget(matrix_info_, 1);

@@ -133,6 +133,19 @@ private slots:
         QVERIFY(std::memcmp(&data, &before, sizeof data) == 0);
     }
 
+    void returnInAPassphraseFieldMeansOk() {
+        TTervunData data = settings_record();
+        const int32_t result = run_dialog(data, [](QDialog *d) {
+            auto *e2 = child<QLineEdit>(d, "E_Passphrase2");
+            e2->setFocus();
+            type_into(e2, QStringLiteral("neu"));
+            QTest::keyClick(e2, Qt::Key_Return);
+        });
+        QCOMPARE(result, 1);
+        QCOMPARE(QByteArray(data.Passphrase2), QByteArray("neu"));
+        QCOMPARE(data.Matrix[0], uint8_t(0x33)); // the matrix was not replaced
+    }
+
     void untouchedPassphrasesKeepTheirBytes() {
         p1 = "\xff\xfe roh"; // not UTF-8: must come back byte for byte
         TTervunData data = settings_record();
