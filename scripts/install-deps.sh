@@ -7,11 +7,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev libqt6svg6
   libcurl4-openssl-dev libsodium-dev libssl-dev
+  # The window's fonts (DejaVu; a Courier for the fixed-pitch memos): the GUI tests measure
+  # captions, so they need the same faces as the program.
+  fonts-dejavu-core fonts-urw-base35
 )
 if [ "${1:-}" = "--run" ]; then
-  # The window's fonts (DejaVu; a Courier for the fixed-pitch memos), and a virtual display
-  # for machines without one.
-  packages+=(xvfb xauth fonts-dejavu-core fonts-urw-base35)
+  # A virtual display for machines without one.
+  packages+=(xvfb xauth)
 fi
 
 missing=()
