@@ -1,0 +1,124 @@
+#include "platform/file_store.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char Template[] = "/tmp/file_store_XXXXXX";
+        ASSERT_NE(::mkdtemp(Template), nullptr);
+        Dir = Template;
+        Path = (Dir / "tervun.ini").string();
+    }
+    void TearDown() override {
+        SetImmutable(false);
+        ::chmod(Dir.c_str(), 0700);
+        fs::remove_all(Dir);
+    }
+    void Write(const std::string &Bytes) { std::ofstream(Path, std::ios::binary) << Bytes; }
+    std::string Read() const {
+        std::ifstream In(Path, std::ios::binary);
+        std::ostringstream Out;
+        Out << In.rdbuf();
+        return Out.str();
+    }
+    std::set<std::string> Entries() const {
+        std::set<std::string> Names;
+        for (const auto &E : fs::directory_iterator(Dir))
+            Names.insert(E.path().filename().string());
+        return Names;
+    }
+    bool SetImmutable(bool On) {
+        const int Fd = ::open(Dir.c_str(), O_RDONLY | O_DIRECTORY);
+        if (Fd < 0)
+            return false;
+        int Flags = 0;
+        bool Done = ::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) == 0;
+        Flags = On ? (Flags | FS_IMMUTABLE_FL) : (Flags & ~FS_IMMUTABLE_FL);
+        Done = Done && ::ioctl(Fd, FS_IOC_SETFLAGS, &Flags) == 0;
+        ::close(Fd);
+        return Done;
+    }
+
+    fs::path Dir;
+    std::string Path;
+    const std::string Old = "CLIENTHEIGHT=700\r\n";
+};
+
+TEST_F(FileStore, ReplacesWholeAndKeepsTheMode) {
+    std::string Error;
+    ASSERT_TRUE(platform::ReplaceFileContents(Path, "first\r\n", Error)) << Error;
+    struct stat Info {};
+    ASSERT_EQ(::stat(Path.c_str(), &Info), 0);
+    const mode_t Mask = ::umask(0);
+    ::umask(Mask);
+    EXPECT_EQ(Info.st_mode & 07777, 0666 & ~Mask);
+
+    ASSERT_EQ(::chmod(Path.c_str(), 0640), 0);
+    ASSERT_TRUE(platform::ReplaceFileContents(Path, "second", Error)) << Error;
+    EXPECT_EQ(Read(), "second");
+    ASSERT_EQ(::stat(Path.c_str(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(), std::set<std::string>{"tervun.ini"});
+
+    std::string Bytes;
+    ASSERT_TRUE(platform::ReadWholeFile(Path, Bytes, Error));
+    EXPECT_EQ(Bytes, "second");
+    EXPECT_FALSE(platform::ReadWholeFile((Dir / "missing").string(), Bytes, Error));
+    EXPECT_EQ(Error, std::strerror(ENOENT));
+}
+
+TEST_F(FileStore, AFolderThatTakesNoNewNameLeavesTheOldFile) {
+    Write(Old);
+    const bool Frozen =
+        ::geteuid() == 0 ? SetImmutable(true) : ::chmod(Dir.c_str(), 0555) == 0;
+    if (!Frozen)
+        GTEST_SKIP() << "cannot make the folder read-only here";
+    std::string Error;
+    EXPECT_FALSE(platform::ReplaceFileContents(Path, "new contents\r\n", Error));
+    EXPECT_FALSE(Error.empty());
+    EXPECT_EQ(Read(), Old);
+    EXPECT_EQ(Entries(), std::set<std::string>{"tervun.ini"});
+}
+
+TEST_F(FileStore, AWriteCutShortLeavesTheOldFileByteForByte) {
+    Write(Old);
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        // The file-size limit makes the write fail after a few bytes.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit Limit{8, 8};
+        ::setrlimit(RLIMIT_FSIZE, &Limit);
+        std::string Error;
+        const bool Done = platform::ReplaceFileContents(Path, std::string(200, 'x'), Error);
+        ::_exit(Done ? 0 : (Error == std::strerror(EFBIG) ? 3 : 4));
+    }
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 3) << "the write must fail with the file-size error";
+    EXPECT_EQ(Read(), Old);
+    EXPECT_EQ(Entries(), std::set<std::string>{"tervun.ini"});
+}
+
+} // namespace
