@@ -1,10 +1,22 @@
 #include "frame_pref.h"
 
+#include "lang_load.h"
+#include "lng_dll.h"
+#include "main.h"
+#include "platform/file_names.h"
+#include "platform/file_query.h"
+#include "settings_ini.h"
 #include "ui_frame_pref.h"
+
+#include <QString>
 
 TFrame_Einstellungen::TFrame_Einstellungen(QWidget *Parent)
     : TFrame(Parent), ui(std::make_unique<Ui::TFrame_Einstellungen>()) {
     ui->setupUi(this);
+    // Only the user's choice applies and saves a language; the selection made at start-up
+    // from the settings file does not.
+    connect(ui->CB_Sprache, &QComboBox::activated, this,
+            [this] { CB_SpracheChange(ui->CB_Sprache); });
 }
 
 TFrame_Einstellungen::~TFrame_Einstellungen() = default;
@@ -13,4 +25,28 @@ void TFrame_Einstellungen::FrameResize(QObject *) {
     // The label sizes itself to its caption; the box stays 10 pixels to its right.
     ui->L_Sprache->adjustSize();
     ui->CB_Sprache->move(ui->L_Sprache->x() + ui->L_Sprache->width() + 10, ui->CB_Sprache->y());
+}
+
+void TFrame_Einstellungen::InitializeLanguage() {
+    LangFiles.clear();
+    const std::string Pattern = "lng.*" + std::string(platform::LibrarySuffix);
+    for (const std::string &Name : platform::ListFolder(AppDir, Pattern.c_str())) {
+        if (lng_dll::LoadLngDll(Name.c_str()) == 3) {
+            const char16_t *Raw = lng_dll::TRVLangIDW(100);
+            const std::u16string DisplayName = Raw == nullptr ? std::u16string() : Raw;
+            if (!DisplayName.empty()) {
+                LangFiles.push_back(Name);
+                ui->CB_Sprache->addItem(QString::fromStdU16String(DisplayName));
+            }
+        }
+        lng_dll::UnloadLngDll();
+    }
+}
+
+void TFrame_Einstellungen::CB_SpracheChange(QObject *) {
+    const int Index = ui->CB_Sprache->currentIndex();
+    if (Index >= 0 && std::size_t(Index) < LangFiles.size())
+        lang_texts::LoadLanguage(LangFiles[std::size_t(Index)]);
+    // Saved in every case, also when the module turned out missing or unusable.
+    settings_ini::WriteINI();
 }

@@ -21,6 +21,10 @@ public:
     Ui::TFrame_Einstellungen &form() const { return *ui; }
 
     void FrameResize(QObject *Sender) override;
+    // Lists the language modules in AppDir under their display names; no module stays loaded.
+    void InitializeLanguage();
+    // The user chose an entry: its module is applied and the settings file written.
+    void CB_SpracheChange(QObject *Sender);
 
     // The bare file names of the listed language modules; entry i belongs to item i of
     // CB_Sprache.

@@ -14,6 +14,7 @@
 #include "platform/message_queue.h"
 #include "platform/shell.h"
 #include "platform/timing.h"
+#include "settings_ini.h"
 #include "tervun_dll.h"
 #include "ui_frame_pref.h"
 #include "ui_frame_trv.h"
@@ -106,11 +107,7 @@ void THauptfenster::FormCreate(QObject *Sender) {
 
     // 2. The client size, then 3. centred on the screen.
     resize(900, 600);
-    if (const QScreen *Screen = QGuiApplication::primaryScreen()) {
-        const QRect Area = Screen->geometry();
-        move(int(std::floor(Area.width() * 0.5 - width() * 0.5)),
-             int(std::floor(Area.height() * 0.5 - height() * 0.5)));
-    }
+    CentreOnScreen();
 
     // 4. The erase frame's progress images take the file frame's pictures.
     Ui::TFrame_Tervun &Trv = ui->Frame_Tervun1->form();
@@ -125,12 +122,14 @@ void THauptfenster::FormCreate(QObject *Sender) {
     for (TImage *Button : {ui->BTervunMSG, ui->BWipe, ui->BEinstellungen, ui->BPGen})
         Button->setPicture(ui->BOut->picture());
 
-    // 6. The language modules in AppDir are listed (Frame_Einstellungen1.InitializeLanguage,
-    //    with the language texts); without any the language box is disabled.
+    // 6. The language modules in AppDir are listed; without any the language box is disabled.
+    ui->Frame_Einstellungen1->InitializeLanguage();
     if (ui->Frame_Einstellungen1->LangFiles.empty())
         ui->Frame_Einstellungen1->form().CB_Sprache->setEnabled(false);
 
-    // 7. The settings file is read and applied (ReadINI, with the settings file).
+    // 7. The saved bounds, state and language; a file that cannot be read or written is
+    //    reported and the start goes on.
+    settings_ini::ReadINI();
 
     // 8. The first layout.
     FormResize(Sender);
@@ -173,7 +172,17 @@ void THauptfenster::FormClose(QObject *) {
     Clipboard->setText(QString());
     Clipboard->clear();
 
-    // 2. The settings file is written (WriteINI, with the settings file).
+    // 2. A settings file that cannot be written is reported, and the window closes all the
+    //    same: the user must always be able to end the program.
+    settings_ini::WriteINI();
+}
+
+void THauptfenster::CentreOnScreen() {
+    if (const QScreen *Screen = QGuiApplication::primaryScreen()) {
+        const QRect Area = Screen->geometry();
+        move(int(std::floor(Area.width() * 0.5 - width() * 0.5)),
+             int(std::floor(Area.height() * 0.5 - height() * 0.5)));
+    }
 }
 
 void THauptfenster::Fehler(uint8_t Code) {

@@ -34,6 +34,8 @@ public:
     void FormClose(QObject *Sender);
     void FormResize(QObject *Sender);
     void CheckTRVDllVersion();
+    // Places the window in the middle of the primary screen, keeping its size.
+    void CentreOnScreen();
 
     void LB_TervunClick(QObject *Sender);
     void LB_TervunMSGClick(QObject *Sender);

@@ -2,11 +2,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
 // True when Path names an existing file; a folder does not count.
 bool FileExists(const std::string &Path);
+
+// The names (no folder) of the entries of Folder that match the shell Pattern ("lng.*.so"), in
+// the order the system lists them; no kind of entry is left out. Empty when Folder cannot be
+// read.
+std::vector<std::string> ListFolder(const std::string &Folder, const char *Pattern);
 
 // The process's current directory as the system reports it (no delimiter added).
 std::string CurrentDirectory();

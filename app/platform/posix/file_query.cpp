@@ -1,5 +1,7 @@
 #include "platform/file_query.h"
 
+#include <dirent.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,18 @@ namespace platform {
 bool FileExists(const std::string &Path) {
     struct stat Info {};
     return ::stat(Path.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode);
+}
+
+std::vector<std::string> ListFolder(const std::string &Folder, const char *Pattern) {
+    std::vector<std::string> Names;
+    DIR *Dir = ::opendir(Folder.c_str());
+    if (Dir == nullptr)
+        return Names;
+    while (const dirent *Entry = ::readdir(Dir))
+        if (::fnmatch(Pattern, Entry->d_name, 0) == 0)
+            Names.emplace_back(Entry->d_name);
+    ::closedir(Dir);
+    return Names;
 }
 
 std::string CurrentDirectory() {

@@ -116,7 +116,21 @@ SleepRecorder::~SleepRecorder() {
     platform::SetSleepHandler(std::move(Previous));
 }
 
-MainWindow::MainWindow(bool Show) : Window(std::make_unique<THauptfenster>()) {
+namespace {
+
+// Runs before the window is built, which reads the settings file.
+bool PrepareSettings(MainWindow::Settings Start) {
+    if (Start == MainWindow::Settings::Neutral && !QFile::exists(QStringLiteral("tervun.ini"))) {
+        std::ofstream Out("tervun.ini", std::ios::binary);
+        Out << "//\r\n";
+    }
+    return true;
+}
+
+} // namespace
+
+MainWindow::MainWindow(bool Show, Settings Start)
+    : Window((PrepareSettings(Start), std::make_unique<THauptfenster>())) {
     if (Show) {
         Window->show();
         if (!QTest::qWaitForWindowExposed(Window.get()))

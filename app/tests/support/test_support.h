@@ -109,7 +109,12 @@ private:
 // as at program exit, and the kept language texts are emptied.
 class MainWindow {
 public:
-    explicit MainWindow(bool Show = true);
+    // Neutral: a settings file that changes nothing is put into AppDir when there is none, so
+    // that the start neither moves the window nor asks for a language module. AsFound: AppDir
+    // is used as the test left it.
+    enum class Settings { Neutral, AsFound };
+
+    explicit MainWindow(bool Show = true, Settings Start = Settings::Neutral);
     ~MainWindow();
     MainWindow(const MainWindow &) = delete;
     MainWindow &operator=(const MainWindow &) = delete;

@@ -1,0 +1,341 @@
+// The settings file and the settings frame: what a start applies, what is written and when,
+// the listing of the language modules, and starts in folders that refuse the file.
+#include "frame_pref.h"
+#include "lang_texts.h"
+#include "lng_dll.h"
+#include "main.h"
+#include "platform/file_query.h"
+#include "settings_ini.h"
+#include "test_support.h"
+#include "ui_frame_pref.h"
+#include "ui_main.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace testsupport;
+using Settings = MainWindow::Settings;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string German = "lng.german.so";
+const std::string English = "lng.english.so";
+
+// A real language module from the build's bin folder, or a fixture, copied into AppDir.
+void InstallModule(const TempAppDir &Dir, const std::string &Source, const std::string &Name) {
+    const fs::path Target = Dir.path() + Name;
+    fs::copy_file(Source, Target, fs::copy_options::overwrite_existing);
+    fs::permissions(Target, fs::perms::owner_all | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+}
+
+std::string BuiltModule(const std::string &Name) {
+    return std::string(TERVUN_BIN_DIR) + "/" + Name;
+}
+
+void InstallBothModules(const TempAppDir &Dir) {
+    InstallModule(Dir, BuiltModule(German), German);
+    InstallModule(Dir, BuiltModule(English), English);
+}
+
+std::string ReadFile(const std::string &Path) {
+    std::ifstream In(Path, std::ios::binary);
+    std::ostringstream Out;
+    Out << In.rdbuf();
+    return Out.str();
+}
+
+std::string SixLines(int H, int W, int X, int Y, int State, const std::string &Language) {
+    return "CLIENTHEIGHT=" + std::to_string(H) + "\r\nCLIENTWIDTH=" + std::to_string(W) +
+           "\r\nCLIENTXPOS=" + std::to_string(X) + "\r\nCLIENTYPOS=" + std::to_string(Y) +
+           "\r\nCLIENTSTATE=" + std::to_string(State) + "\r\nCLIENTLANGUAGE=" + Language + "\r\n";
+}
+
+QPoint Centred(int W, int H) {
+    const QRect Area = QGuiApplication::primaryScreen()->geometry();
+    return {int(std::floor(Area.width() * 0.5 - W * 0.5)),
+            int(std::floor(Area.height() * 0.5 - H * 0.5))};
+}
+
+TFrame_Einstellungen &Pref(const MainWindow &W) {
+    return *W->form().Frame_Einstellungen1;
+}
+QComboBox &Box(const MainWindow &W) {
+    return *Pref(W).form().CB_Sprache;
+}
+
+// The display names of the box, in order.
+QStringList Items(const MainWindow &W) {
+    QStringList Names;
+    for (int i = 0; i < Box(W).count(); ++i)
+        Names << Box(W).itemText(i);
+    return Names;
+}
+
+// The user picks entry Index, as a click in the open list does.
+void Choose(const MainWindow &W, int Index) {
+    Box(W).setCurrentIndex(Index);
+    emit Box(W).activated(Index);
+}
+
+int IndexOf(const MainWindow &W, const std::string &File) {
+    const auto &Files = Pref(W).LangFiles;
+    for (std::size_t i = 0; i < Files.size(); ++i)
+        if (Files[i] == File)
+            return int(i);
+    return -1;
+}
+
+// Makes the folder refuse new names for real: immutable as root, no write bit otherwise.
+class FrozenFolder {
+public:
+    explicit FrozenFolder(const std::string &Path) : Path(Path) {
+        Frozen = ::geteuid() == 0 ? SetImmutable(true) : ::chmod(Path.c_str(), 0555) == 0;
+    }
+    ~FrozenFolder() {
+        if (::geteuid() == 0)
+            SetImmutable(false);
+        else
+            ::chmod(Path.c_str(), 0700);
+    }
+    bool frozen() const { return Frozen; }
+
+private:
+    bool SetImmutable(bool On) {
+        const int Fd = ::open(Path.c_str(), O_RDONLY | O_DIRECTORY);
+        if (Fd < 0)
+            return false;
+        int Flags = 0;
+        bool Done = ::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) == 0;
+        Flags = On ? (Flags | FS_IMMUTABLE_FL) : (Flags & ~FS_IMMUTABLE_FL);
+        Done = Done && ::ioctl(Fd, FS_IOC_SETFLAGS, &Flags) == 0;
+        ::close(Fd);
+        return Done;
+    }
+    std::string Path;
+    bool Frozen = false;
+};
+
+} // namespace
+
+class TestSettingsIni : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { lng_dll::UnloadLngDll(); }
+
+    void firstStartWritesTheFileAndLoadsGerman() {
+        TempAppDir Dir;
+        InstallBothModules(Dir);
+        MessageBoxRecorder Boxes;
+        MainWindow W(false, Settings::AsFound);
+        const QPoint Pos = Centred(900, 600);
+        QCOMPARE(ReadFile(Dir.path() + "tervun.ini"), SixLines(600, 900, Pos.x(), Pos.y(), 0, German));
+        QCOMPARE(W->size(), QSize(900, 600));
+        QCOMPARE(W->pos(), Pos);
+        QCOMPARE(int(lng_dll::LngDllState), 3);
+        QCOMPARE(Box(W).currentIndex(), IndexOf(W, German));
+        QCOMPARE(Box(W).currentText(), QStringLiteral("Deutsch"));
+        QVERIFY(Boxes.Calls.empty());
+    }
+
+    void fileTakesEffect_data() {
+        QTest::addColumn<QString>("File");
+        QTest::addColumn<QRect>("Bounds");
+        QTest::addColumn<int>("State");
+        QTest::addColumn<QString>("Selected");
+        const QPoint C = Centred(900, 600);
+        const QRect Standard(C, QSize(900, 600));
+        QTest::newRow("all six") << "CLIENTHEIGHT=700\r\nCLIENTWIDTH=1000\r\nCLIENTXPOS=10\r\n"
+                                    "CLIENTYPOS=20\r\nCLIENTSTATE=0\r\nCLIENTLANGUAGE=lng.english.so\r\n"
+                                 << QRect(10, 20, 1000, 700) << 0 << "English";
+        QTest::newRow("lower case, spaces") << "  clientwidth = 1000 \n" << QRect(C, QSize(1000, 600))
+                                            << 0 << "";
+        QTest::newRow("words, empty, letters") << "CLIENTWIDTH=wide\nCLIENTHEIGHT=\nCLIENTWIDTH=950px"
+                                               << QRect(C, QSize(900, 600)) << 0 << "";
+        QTest::newRow("minus eight") << "CLIENTXPOS=-8\r\nCLIENTYPOS=3" << QRect(-8, 3, 900, 600)
+                                     << 0 << "";
+        QTest::newRow("quoted equals") << "CLIENTLANGUAGE=\"lng.a=b.so\"" << Standard << 0 << "";
+        QTest::newRow("comment lines") << "//\n// CLIENTWIDTH=1000\n//CLIENTWIDTH=1000"
+                                       << Standard << 0 << "";
+        QTest::newRow("twice a key") << "CLIENTHEIGHT=700\nCLIENTHEIGHT=650" << QRect(C, QSize(900, 650))
+                                     << 0 << "";
+        QTest::newRow("below the minimum") << "CLIENTHEIGHT=10\nCLIENTWIDTH=-5" << Standard << 0 << "";
+        QTest::newRow("state 2") << "CLIENTSTATE=2" << Standard << 2 << "";
+        QTest::newRow("state 9") << "CLIENTSTATE=9" << Standard << 0 << "";
+        QTest::newRow("language in other case") << "CLIENTLANGUAGE=LNG.English.SO" << Standard << 0
+                                                << "English";
+        QTest::newRow("language first") << "CLIENTLANGUAGE=lng.german.so\nCLIENTWIDTH=1100"
+                                        << QRect(C, QSize(1100, 600)) << 0 << "Deutsch";
+        QTest::newRow("far off screen") << "CLIENTXPOS=20000\nCLIENTYPOS=-20000\nCLIENTWIDTH=1000"
+                                        << QRect(Centred(1000, 600), QSize(1000, 600)) << 0 << "";
+        QTest::newRow("empty file") << "" << Standard << 0 << "";
+    }
+
+    void fileTakesEffect() {
+        QFETCH(QString, File);
+        QFETCH(QRect, Bounds);
+        QFETCH(int, State);
+        QFETCH(QString, Selected);
+        TempAppDir Dir;
+        InstallBothModules(Dir);
+        Dir.writeFile("tervun.ini", File.toStdString());
+        MessageBoxRecorder Boxes;
+        MainWindow W(false, Settings::AsFound);
+        QCOMPARE(QRect(W->pos(), W->size()), Bounds);
+        const int StateNumber = W->windowState() & Qt::WindowMaximized ? 2 : 0;
+        QCOMPARE(StateNumber, State);
+        QCOMPARE(Box(W).currentIndex() >= 0 ? Box(W).currentText() : QString(), Selected);
+        // A language no entry names is still asked for: it is reported as missing.
+        const bool Unknown = File.contains("lng.a=b.so");
+        QCOMPARE(Boxes.Calls.size(), std::size_t(Unknown ? 1 : 0));
+        if (Selected.isEmpty() && !Unknown)
+            QCOMPARE(int(lng_dll::LngDllState), 0);
+    }
+
+    void writesWhatTheWindowShows() {
+        TempAppDir Dir;
+        InstallBothModules(Dir);
+        Dir.writeFile("tervun.ini", "CLIENTXPOS=40\nCLIENTYPOS=50\nCLIENTLANGUAGE=lng.none.so");
+        MessageBoxRecorder Boxes;
+        MainWindow W(false, Settings::AsFound);
+        QCOMPARE(Boxes.Calls.size(), std::size_t(1));
+        QCOMPARE(Boxes.Calls[0].Text, std::u16string(u"Die Sprachdatei wurde nicht gefunden. "
+                                                     u"Bitte installieren Sie das Programm neu."));
+        W->resize(1000, 700);
+        // No entry matched: the name as read is kept.
+        QVERIFY(settings_ini::WriteINI());
+        QCOMPARE(ReadFile(Dir.path() + "tervun.ini"), SixLines(700, 1000, 40, 50, 0, "lng.none.so"));
+
+        W->setWindowState(Qt::WindowMaximized);
+        QVERIFY(settings_ini::WriteINI());
+        QCOMPARE(ReadFile(Dir.path() + "tervun.ini"), SixLines(600, 900, W->x(), W->y(), 0, "lng.none.so"));
+
+        W->setWindowState(Qt::WindowMinimized);
+        QVERIFY(settings_ini::WriteINI());
+        QCOMPARE(ReadFile(Dir.path() + "tervun.ini"),
+                 SixLines(W->height(), W->width(), W->x(), W->y(), 0, "lng.none.so"));
+
+        W->setWindowState(Qt::WindowFullScreen);
+        QVERIFY(settings_ini::WriteINI());
+        QVERIFY(ReadFile(Dir.path() + "tervun.ini").find("CLIENTSTATE=3\r\n") != std::string::npos);
+    }
+
+    void closingWritesTheFile() {
+        TempAppDir Dir;
+        InstallBothModules(Dir);
+        Dir.writeFile("tervun.ini", "CLIENTXPOS=40\nCLIENTYPOS=50\nCLIENTLANGUAGE=lng.english.so");
+        MessageBoxRecorder Boxes;
+        MainWindow W(true, Settings::AsFound);
+        W->resize(1000, 650);
+        W->move(60, 70);
+        QVERIFY(W->close());
+        QCOMPARE(ReadFile(Dir.path() + "tervun.ini"), SixLines(650, 1000, W->x(), W->y(), 0, English));
+    }
+
+    void anEmptyFileWritesAnEmptyLanguage() {
+        TempAppDir Dir;
+        InstallBothModules(Dir);
+        Dir.writeFile("tervun.ini", "");
+        MessageBoxRecorder Boxes;
+        MainWindow W(false, Settings::AsFound);
+        QCOMPARE(Box(W).currentIndex(), -1);
+        QVERIFY(settings_ini::WriteINI());
+        QVERIFY(ReadFile(Dir.path() + "tervun.ini").ends_with("\r\nCLIENTLANGUAGE=\r\n"));
+        QVERIFY(Boxes.Calls.empty());
+    }
+
+    void choosingALanguageAppliesAndWrites() {
+        TempAppDir Dir;
+        InstallBothModules(Dir);
+        Dir.writeFile("tervun.ini", "CLIENTLANGUAGE=lng.german.so");
+        MessageBoxRecorder Boxes;
+        MainWindow W(false, Settings::AsFound);
+        Ui::THauptfenster &F = W->form();
+        QCOMPARE(F.LB_Einstellungen->text(), QStringLiteral("Einstellungen"));
+        const int LabelRight = Pref(W).form().L_Sprache->geometry().right();
+        QCOMPARE(Box(W).x(), LabelRight + 11);
+
+        Choose(W, IndexOf(W, English));
+        QCOMPARE(F.LB_Einstellungen->text(), QStringLiteral("Settings"));
+        QCOMPARE(Box(W).x(), Pref(W).form().L_Sprache->geometry().right() + 11);
+        QVERIFY(ReadFile(Dir.path() + "tervun.ini").ends_with("CLIENTLANGUAGE=" + English + "\r\n"));
+
+        // The active entry again: loaded anew and written, whatever the file held meanwhile.
+        Dir.writeFile("tervun.ini", "");
+        F.LB_Einstellungen->setText(QStringLiteral("changed"));
+        Choose(W, IndexOf(W, English));
+        QCOMPARE(F.LB_Einstellungen->text(), QStringLiteral("Settings"));
+        QVERIFY(ReadFile(Dir.path() + "tervun.ini").ends_with("CLIENTLANGUAGE=" + English + "\r\n"));
+        QVERIFY(Boxes.Calls.empty());
+    }
+
+    void theListingKeepsUsableModulesOnly() {
+        TempAppDir Dir;
+        InstallBothModules(Dir);
+        // The same display name twice: both listed, each loading its own file.
+        InstallModule(Dir, BuiltModule(German), "lng.deutsch.so");
+        Dir.makeFolder("lng.folder.so");
+        Dir.writeFile("lng.text.so", "no library\n");
+        InstallModule(Dir, FixturePath("lng_empty_name"), "lng.nameless.so");
+        MessageBoxRecorder Boxes;
+        MainWindow W(false);
+
+        std::vector<std::string> Expected;
+        QStringList Names;
+        for (const std::string &Name : platform::ListFolder(Dir.path(), "lng.*.so")) {
+            if (Name == German || Name == "lng.deutsch.so")
+                Names << "Deutsch";
+            else if (Name == English)
+                Names << "English";
+            else
+                continue;
+            Expected.push_back(Name);
+        }
+        QCOMPARE(Pref(W).LangFiles, Expected);
+        QCOMPARE(Items(W), Names);
+        QVERIFY(Box(W).isEnabled());
+        QCOMPARE(int(lng_dll::LngDllState), 0);
+        Choose(W, IndexOf(W, "lng.deutsch.so"));
+        QVERIFY(ReadFile(Dir.path() + "tervun.ini").ends_with("CLIENTLANGUAGE=lng.deutsch.so\r\n"));
+    }
+
+    void aReadOnlyFolderStillStartsAndCloses() {
+        TempAppDir Dir;
+        InstallBothModules(Dir);
+        const std::string Folder = Dir.path();
+        FrozenFolder Frozen(Folder.substr(0, Folder.size() - 1));
+        if (!Frozen.frozen())
+            QSKIP("cannot make the folder read-only here");
+        MessageBoxRecorder Boxes;
+        MainWindow W(true, Settings::AsFound);
+        QCOMPARE(Boxes.Calls.size(), std::size_t(1));
+        QCOMPARE(Boxes.Calls[0].Style, platform::MB_OK | platform::MB_ICONERROR);
+        const std::u16string Text = Boxes.Calls[0].Text;
+        QVERIFY(Text.find(u"tervun.ini") != std::u16string::npos);
+        // Laid out all the same.
+        QCOMPARE(W->form().FramePanel->width(), W->width() - W->form().FramePanel->x() - 26);
+
+        QVERIFY(W->close());
+        QCOMPARE(Boxes.Calls.size(), std::size_t(2));
+        QVERIFY(!W->isVisible());
+        QVERIFY(!fs::exists(Folder + "tervun.ini"));
+    }
+};
+
+QTEST_MAIN(TestSettingsIni)
+#include "tst_settings_ini.moc"
