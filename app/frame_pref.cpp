@@ -41,6 +41,9 @@ void TFrame_Einstellungen::InitializeLanguage() {
         }
         lng_dll::UnloadLngDll();
     }
+    // The box picks its first item by itself; nothing is chosen until the settings file or
+    // the user chooses.
+    ui->CB_Sprache->setCurrentIndex(-1);
 }
 
 void TFrame_Einstellungen::CB_SpracheChange(QObject *) {

@@ -10,6 +10,8 @@ packages=(
   # The window's fonts (DejaVu; a Courier for the fixed-pitch memos): the GUI tests measure
   # captions, so they need the same faces as the program.
   fonts-dejavu-core fonts-urw-base35
+  # Qt's translations of its own buttons and dialogs, loaded for the system's language.
+  qt6-translations-l10n
 )
 if [ "${1:-}" = "--run" ]; then
   # A virtual display for machines without one.

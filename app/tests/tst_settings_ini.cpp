@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -43,13 +44,9 @@ void InstallModule(const TempAppDir &Dir, const std::string &Source, const std::
                                 fs::perms::others_exec);
 }
 
-std::string BuiltModule(const std::string &Name) {
-    return std::string(TERVUN_BIN_DIR) + "/" + Name;
-}
-
 void InstallBothModules(const TempAppDir &Dir) {
-    InstallModule(Dir, BuiltModule(German), German);
-    InstallModule(Dir, BuiltModule(English), English);
+    InstallModule(Dir, LanguageModulePath("german"), German);
+    InstallModule(Dir, LanguageModulePath("english"), English);
 }
 
 std::string ReadFile(const std::string &Path) {
@@ -200,8 +197,9 @@ private slots:
         const int StateNumber = W->windowState() & Qt::WindowMaximized ? 2 : 0;
         QCOMPARE(StateNumber, State);
         QCOMPARE(Box(W).currentIndex() >= 0 ? Box(W).currentText() : QString(), Selected);
-        // A language no entry names is still asked for: it is reported as missing.
-        const bool Unknown = File.contains("lng.a=b.so");
+        // A language no file has is still asked for and reported as missing; file names are
+        // case-sensitive here, so another spelling selects the entry but loads nothing.
+        const bool Unknown = File.contains("lng.a=b.so") || File.contains("LNG.English.SO");
         QCOMPARE(Boxes.Calls.size(), std::size_t(Unknown ? 1 : 0));
         if (Selected.isEmpty() && !Unknown)
             QCOMPARE(int(lng_dll::LngDllState), 0);
@@ -288,10 +286,10 @@ private slots:
         TempAppDir Dir;
         InstallBothModules(Dir);
         // The same display name twice: both listed, each loading its own file.
-        InstallModule(Dir, BuiltModule(German), "lng.deutsch.so");
+        InstallModule(Dir, LanguageModulePath("german"), "lng.deutsch.so");
         Dir.makeFolder("lng.folder.so");
         Dir.writeFile("lng.text.so", "no library\n");
-        InstallModule(Dir, FixturePath("lng_empty_name"), "lng.nameless.so");
+        InstallModule(Dir, FixturePath("lang_no_name"), "lng.nameless.so");
         MessageBoxRecorder Boxes;
         MainWindow W(false);
 
