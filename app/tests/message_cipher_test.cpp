@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -323,6 +326,110 @@ TEST(MessageCipher, LengthsBeyondTheIVStreamAreRefused) {
     // 6,666,672 characters decode to 5,000,004 bytes.
     EXPECT_THROW(DecodeMessage(*record, std::string(6'666'672, 'A')), std::length_error);
 }
+
+// ---- Known answers from an implementation written apart from this one ---------------------
+
+struct KnownAnswerCase {
+    std::string name;
+    std::map<std::string, std::string> fields;
+};
+
+std::string from_hex(const std::string &hex) {
+    if (hex.size() % 2 != 0)
+        throw std::runtime_error("odd number of hex digits");
+    std::string bytes(hex.size() / 2, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+    return bytes;
+}
+
+struct KnownAnswers {
+    std::string random_matrix;
+    std::vector<KnownAnswerCase> cases;
+};
+
+// Lines of "key value"; "case <description>" opens a case, "matrix random <hex>" before the
+// first case gives the matrix that cases name as "random".
+KnownAnswers load_known_answers() {
+    std::ifstream in(TERVUN_MESSAGE_VECTORS);
+    if (!in)
+        throw std::runtime_error("cannot read " TERVUN_MESSAGE_VECTORS);
+    KnownAnswers all;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line.front() == '#')
+            continue;
+        const std::size_t space = line.find(' ');
+        const std::string key = line.substr(0, space);
+        const std::string value = space == line.npos ? "" : line.substr(space + 1);
+        if (key == "case")
+            all.cases.push_back({value, {}});
+        else if (all.cases.empty() && key == "matrix" && value.starts_with("random "))
+            all.random_matrix = from_hex(value.substr(7));
+        else if (!all.cases.empty())
+            all.cases.back().fields[key] = value;
+        else
+            throw std::runtime_error("field before the first case: " + line);
+    }
+    return all;
+}
+
+const KnownAnswers &known_answers() {
+    static const KnownAnswers all = load_known_answers();
+    return all;
+}
+
+std::vector<std::size_t> known_answer_indices() {
+    std::vector<std::size_t> v(known_answers().cases.size());
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = i;
+    return v;
+}
+
+class KnownAnswer : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(KnownAnswer, EncodesToBlockAndDecodesToText) {
+    const KnownAnswers &all = known_answers();
+    const auto &c = all.cases.at(GetParam());
+    SCOPED_TRACE(c.name);
+    for (const char *key :
+         {"passphrase1", "passphrase2", "matrix", "size", "rounds", "mmx", "text", "armour"})
+        ASSERT_TRUE(c.fields.contains(key)) << "missing " << key;
+
+    const std::string matrix = c.fields.at("matrix");
+    ASSERT_TRUE(matrix == "zero" || matrix == "random") << matrix;
+    Settings settings{.size = std::stoi(c.fields.at("size")),
+                      .rounds = std::stoi(c.fields.at("rounds")),
+                      .mmx = std::stoi(c.fields.at("mmx")),
+                      .pass1 = from_hex(c.fields.at("passphrase1")),
+                      .pass2 = from_hex(c.fields.at("passphrase2")),
+                      .matrix_seed = 0};
+    Record record(settings);
+    if (matrix == "random") {
+        ASSERT_EQ(all.random_matrix.size(), sizeof record.data().Matrix);
+        std::memcpy(record.data().Matrix, all.random_matrix.data(), sizeof record.data().Matrix);
+    }
+    const std::string text = from_hex(c.fields.at("text"));
+    const std::string armour = from_hex(c.fields.at("armour"));
+
+    EXPECT_EQ(EncodeMessage(*record, text), armour);
+    // The frame hands over the lines between the markers without the last line break.
+    std::string block = armour;
+    if (block.ends_with("\r\n"))
+        block.resize(block.size() - 2);
+    EXPECT_EQ(DecodeMessage(*record, block), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(MessageCipher, KnownAnswer, testing::ValuesIn(known_answer_indices()),
+                         [](const auto &info) {
+                             std::string name = "Case" + std::to_string(info.param + 1) + "_";
+                             for (char ch : known_answers().cases[info.param].name)
+                                 if (std::isalnum(static_cast<unsigned char>(ch)))
+                                     name += ch;
+                             return name;
+                         });
 
 // ---- The format, pinned by a literal key schedule -----------------------------------------
 
