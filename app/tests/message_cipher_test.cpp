@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -439,12 +440,10 @@ struct ReferenceMatrices {
     uint8_t code[1024]{};
 };
 
-// The encrypted message text built step by step from the core routines, independently of the
-// unit's own code.
-std::string reference_encode(const TTervunData &d, const std::string &text, ReferenceMatrices &m) {
+// The key schedule built step by step from the core routines, independently of the unit's own
+// code, ending in the full fill of the IV stream.
+std::vector<uint8_t> reference_key(const TTervunData &d, int32_t n, ReferenceMatrices &m) {
     const int32_t S = d.MatrixSize;
-    const auto n = static_cast<int32_t>(text.size());
-
     std::memcpy(m.key, d.Matrix, 1024);
     CreateCodeMatrixA(d.Passphrase2, m.key, m.passphrase, S); // second passphrase first
     CreateCodeMatrixA(d.Passphrase1, m.passphrase, m.passphrase, S);
@@ -458,6 +457,14 @@ std::string reference_encode(const TTervunData &d, const std::string &text, Refe
         ChangeCodeMatrix(m.key, m.code, S);
     std::vector<uint8_t> iv(5'000'000);
     CBC_Init_IV(iv.data(), m.key, m.code, S);
+    return iv;
+}
+
+// The encrypted message text built step by step from the core routines.
+std::string reference_encode(const TTervunData &d, const std::string &text, ReferenceMatrices &m) {
+    const int32_t S = d.MatrixSize;
+    const auto n = static_cast<int32_t>(text.size());
+    const std::vector<uint8_t> iv = reference_key(d, n, m);
 
     std::vector<uint8_t> data(text.begin(), text.end());
     data.resize(text.size() / 8 * 8 + 8);
@@ -490,6 +497,31 @@ TEST(MessageCipher, BlockMatchesLiteralKeySchedule) {
         EXPECT_EQ(0, std::memcmp(message_cipher::KeyMatrix, expected.key, 1024));
         EXPECT_EQ(0, std::memcmp(message_cipher::PassphraseMatrix, expected.passphrase, S));
         EXPECT_EQ(0, std::memcmp(message_cipher::MessageCodeMatrix, expected.code, S));
+    }
+}
+
+// The unit writes only the bytes of the IV stream that the XOR reads, but makes every change
+// step of the full fill: the keystream passes go on from the matrix that the last one leaves.
+TEST(MessageCipher, IVPrefixAndMatrixMatchTheFullFill) {
+    std::vector<uint8_t> iv(message_cipher::IVStreamBytes);
+    for (int32_t size : {128, 512, 1024, 100}) {
+        const Record record({.size = size, .pass1 = "vorn", .pass2 = "hinten"});
+        const int32_t S = size == 100 ? 128 : size;
+        // Lengths at block edges, and one and all bytes of the cut block at the end.
+        const int32_t cut_start = 5'000'000 / S * S;
+        for (int32_t n : {0, 1, S - 1, S, S + 1, 3 * S, 2'000'000, cut_start + 1, 5'000'000}) {
+            SCOPED_TRACE(testing::Message() << "MatrixSize " << size << ", n " << n);
+            ReferenceMatrices expected;
+            const std::vector<uint8_t> full = reference_key(*record, n, expected);
+            std::fill(iv.begin(), iv.end(), 0xEE);
+            message_cipher::InitMessageKey(*record, n, std::span<uint8_t, 5'000'000>(iv));
+
+            ASSERT_TRUE(std::equal(iv.begin(), iv.begin() + n, full.begin()));
+            ASSERT_TRUE(std::all_of(iv.begin() + n, iv.end(), [](uint8_t b) { return b == 0xEE; }));
+            EXPECT_EQ(0, std::memcmp(message_cipher::KeyMatrix, expected.key, 1024));
+            EXPECT_EQ(0, std::memcmp(message_cipher::PassphraseMatrix, expected.passphrase, S));
+            EXPECT_EQ(0, std::memcmp(message_cipher::MessageCodeMatrix, expected.code, S));
+        }
     }
 }
 
