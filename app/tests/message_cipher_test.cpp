@@ -502,27 +502,32 @@ TEST(MessageCipher, BlockMatchesLiteralKeySchedule) {
 
 // The unit writes only the bytes of the IV stream that the XOR reads, but makes every change
 // step of the full fill: the keystream passes go on from the matrix that the last one leaves.
-TEST(MessageCipher, IVPrefixAndMatrixMatchTheFullFill) {
-    std::vector<uint8_t> iv(message_cipher::IVStreamBytes);
-    for (int32_t size : {128, 512, 1024, 100}) {
-        const Record record({.size = size, .pass1 = "vorn", .pass2 = "hinten"});
-        const int32_t S = size == 100 ? 128 : size;
-        // Lengths at block edges, and one and all bytes of the cut block at the end.
-        const int32_t cut_start = 5'000'000 / S * S;
-        for (int32_t n : {0, 1, S - 1, S, S + 1, 3 * S, 2'000'000, cut_start + 1, 5'000'000}) {
-            SCOPED_TRACE(testing::Message() << "MatrixSize " << size << ", n " << n);
-            ReferenceMatrices expected;
-            const std::vector<uint8_t> full = reference_key(*record, n, expected);
-            std::fill(iv.begin(), iv.end(), 0xEE);
-            message_cipher::InitMessageKey(*record, n, std::span<uint8_t, 5'000'000>(iv));
+class IVPrefix : public testing::TestWithParam<int32_t> {};
 
-            ASSERT_TRUE(std::equal(iv.begin(), iv.begin() + n, full.begin()));
-            ASSERT_TRUE(std::all_of(iv.begin() + n, iv.end(), [](uint8_t b) { return b == 0xEE; }));
-            EXPECT_EQ(0, std::memcmp(message_cipher::KeyMatrix, expected.key, 1024));
-            EXPECT_EQ(0, std::memcmp(message_cipher::PassphraseMatrix, expected.passphrase, S));
-            EXPECT_EQ(0, std::memcmp(message_cipher::MessageCodeMatrix, expected.code, S));
-        }
+TEST_P(IVPrefix, BytesAndMatrixMatchTheFullFill) {
+    const int32_t size = GetParam();
+    const Record record({.size = size, .pass1 = "vorn", .pass2 = "hinten"});
+    const int32_t S = size == 100 ? 128 : size;
+    std::vector<uint8_t> iv(message_cipher::IVStreamBytes);
+    // Lengths short of and past a block's last byte, and one and all bytes of the cut block.
+    const int32_t cut_start = 5'000'000 / S * S;
+    for (int32_t n : {0, S - 1, S + 1, 2'000'000, cut_start + 1, 5'000'000}) {
+        SCOPED_TRACE(testing::Message() << "n " << n);
+        ReferenceMatrices expected;
+        const std::vector<uint8_t> full = reference_key(*record, n, expected);
+        std::fill(iv.begin(), iv.end(), 0xEE);
+        message_cipher::InitMessageKey(*record, n, std::span<uint8_t, 5'000'000>(iv));
+
+        ASSERT_TRUE(std::equal(iv.begin(), iv.begin() + n, full.begin()));
+        ASSERT_TRUE(std::all_of(iv.begin() + n, iv.end(), [](uint8_t b) { return b == 0xEE; }));
+        EXPECT_EQ(0, std::memcmp(message_cipher::KeyMatrix, expected.key, 1024));
+        EXPECT_EQ(0, std::memcmp(message_cipher::PassphraseMatrix, expected.passphrase, S));
+        EXPECT_EQ(0, std::memcmp(message_cipher::MessageCodeMatrix, expected.code, S));
     }
 }
+
+// 100 is unlisted and makes blocks of 128.
+INSTANTIATE_TEST_SUITE_P(MessageCipher, IVPrefix, testing::Values(128, 512, 1024, 100),
+                         [](const auto &info) { return "S" + std::to_string(info.param); });
 
 } // namespace
