@@ -1,0 +1,27 @@
+# Runs at install time: the entry starts the launcher by its full path, so it works in any
+# prefix, also one outside PATH. Expects TERVUN_DESKTOP_IN, TERVUN_DESKTOP_WORK and
+# TERVUN_DESKTOP_BINDIR, TERVUN_DESKTOP_DIR.
+set(launcher "${CMAKE_INSTALL_PREFIX}/${TERVUN_DESKTOP_BINDIR}/tervun")
+if(launcher MATCHES "[\n\r]")
+  message(FATAL_ERROR "The install prefix holds a line break: ${CMAKE_INSTALL_PREFIX}")
+endif()
+
+# Exec quotes a path with reserved characters and escapes within the quotes; then both keys
+# take the escapes of a string value.
+set(exec "${launcher}")
+if(NOT exec MATCHES "^[A-Za-z0-9_./+,:=@-]+$")
+  foreach(c "\\" "\"" "`" "$")
+    string(REPLACE "${c}" "\\${c}" exec "${exec}")
+  endforeach()
+  set(exec "\"${exec}\"")
+endif()
+string(REPLACE "%" "%%" exec "${exec}")
+string(REPLACE "\\" "\\\\" TERVUN_DESKTOP_EXEC "${exec}")
+string(REPLACE "\\" "\\\\" TERVUN_DESKTOP_TRYEXEC "${launcher}")
+
+# One work file per destination: installs into different prefixes may run at the same time.
+string(MD5 key "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(entry "${TERVUN_DESKTOP_WORK}/${key}/tervun.desktop")
+configure_file("${TERVUN_DESKTOP_IN}" "${entry}" @ONLY)
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${TERVUN_DESKTOP_DIR}"
+  TYPE FILE FILES "${entry}")
