@@ -1,7 +1,9 @@
 # Runs at install time: the entry starts the launcher by its full path, so it works in any
 # prefix, also one outside PATH. Expects TERVUN_DESKTOP_IN, TERVUN_DESKTOP_WORK and
 # TERVUN_DESKTOP_BINDIR, TERVUN_DESKTOP_DIR.
-set(launcher "${CMAKE_INSTALL_PREFIX}/${TERVUN_DESKTOP_BINDIR}/tervun")
+# A relative prefix is one below the folder the install runs in.
+get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+set(launcher "${prefix}/${TERVUN_DESKTOP_BINDIR}/tervun")
 if(launcher MATCHES "[\n\r]")
   message(FATAL_ERROR "The install prefix holds a line break: ${CMAKE_INSTALL_PREFIX}")
 endif()
