@@ -1,6 +1,7 @@
 # Runs at install time: the entry starts the launcher by its full path, so it works in any
-# prefix, also one outside PATH. Expects TERVUN_DESKTOP_IN, TERVUN_DESKTOP_WORK and
-# TERVUN_DESKTOP_BINDIR, TERVUN_DESKTOP_DIR.
+# prefix, also one outside PATH. Expects TERVUN_DESKTOP_IN, TERVUN_DESKTOP_BINDIR and
+# TERVUN_DESKTOP_DIR.
+
 # A relative prefix is one below the folder the install runs in.
 get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
 set(launcher "${prefix}/${TERVUN_DESKTOP_BINDIR}/tervun")
@@ -21,9 +22,18 @@ string(REPLACE "%" "%%" exec "${exec}")
 string(REPLACE "\\" "\\\\" TERVUN_DESKTOP_EXEC "${exec}")
 string(REPLACE "\\" "\\\\" TERVUN_DESKTOP_TRYEXEC "${launcher}")
 
-# One work file per destination: installs into different prefixes may run at the same time.
-string(MD5 key "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
-set(entry "${TERVUN_DESKTOP_WORK}/${key}/tervun.desktop")
-configure_file("${TERVUN_DESKTOP_IN}" "${entry}" @ONLY)
-file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${TERVUN_DESKTOP_DIR}"
-  TYPE FILE FILES "${entry}")
+# A work file of its own for each install: installs into different prefixes may run at the
+# same time.
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+  set(work "$ENV{TMPDIR}")
+else()
+  set(work /tmp)
+endif()
+string(RANDOM LENGTH 16 tag)
+set(work "${work}/tervun.desktop.${tag}")
+file(READ "${TERVUN_DESKTOP_IN}" entry)
+string(CONFIGURE "${entry}" entry @ONLY)
+file(WRITE "${work}" "${entry}")
+file(INSTALL DESTINATION "${prefix}/${TERVUN_DESKTOP_DIR}" TYPE FILE RENAME tervun.desktop
+  FILES "${work}")
+file(REMOVE "${work}")

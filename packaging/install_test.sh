@@ -65,9 +65,10 @@ if [ "$mode" = desktop ]; then
         echo "desktop-file-validate is not installed"
         exit 77
     }
-    # A prefix with characters the entry has to quote.
+    # A prefix with characters the entry has to quote, given relative to where the install runs.
     prefix="$tmp/my \$prefix"
-    "$cmake" --install "$build" --prefix "$prefix" --component desktop >/dev/null
+    build=$(cd "$build" && pwd)
+    (cd "$tmp" && "$cmake" --install "$build" --prefix "my \$prefix" --component desktop >/dev/null)
     entry=$prefix/share/applications/tervun.desktop
     [ -f "$entry" ] || fail "no $entry"
     desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
