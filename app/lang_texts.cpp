@@ -1,5 +1,9 @@
 #include "lang_texts.h"
 
+#include "lng_dll.h"
+
+#include <QString>
+
 #include <map>
 
 namespace lang_texts {
@@ -47,6 +51,17 @@ std::basic_string<Char> Format(std::basic_string_view<Char> Pattern,
 }
 
 } // namespace
+
+std::u16string GetLangTextW(int32_t Id) {
+    if (lng_dll::LngDllState != 3)
+        return {};
+    const char16_t *Text = lng_dll::TRVLangIDW(Id);
+    return Text == nullptr ? std::u16string() : std::u16string(Text);
+}
+
+std::string GetLangText(int32_t Id) {
+    return QString::fromStdU16String(GetLangTextW(Id)).toStdString();
+}
 
 std::u16string LangMessage(int32_t Id) {
     const auto Found = Texts16().find(Id);

@@ -7,7 +7,9 @@
 #include "frame_trvmsg.h"
 #include "frame_trvversion.h"
 #include "frame_wipe.h"
+#include "lang_load.h"
 #include "lang_texts.h"
+#include "lng_dll.h"
 #include "platform/file_names.h"
 #include "platform/file_query.h"
 #include "platform/message_box.h"
@@ -131,6 +133,10 @@ void THauptfenster::FormCreate(QObject *Sender) {
         ui->Frame_Einstellungen1->form().CB_Sprache->setEnabled(false);
 
     // 7. The settings file is read and applied (ReadINI, with the settings file).
+    // TEMPORARY until ReadINI is called here: it applies the saved language module. Until then
+    // the German module is applied when it is there, so that no message box stays empty.
+    if (platform::FileExists(AppDir + lng_dll::DefaultLngFile()))
+        lang_texts::LoadLanguage(lng_dll::DefaultLngFile());
 
     // 8. The first layout.
     FormResize(Sender);

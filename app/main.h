@@ -2,6 +2,8 @@
 // frames, the slide between them, the program's error messages and the engine's start-up.
 #pragma once
 
+#include "app_dir.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -74,8 +76,6 @@ private:
 
 // The program's one main window; set while it exists.
 extern THauptfenster *Hauptfenster;
-// The working directory at start-up, followed by the path delimiter (UTF-8).
-extern std::string AppDir;
 
 // The address of the product's web page.
 std::string ProductWebPage();

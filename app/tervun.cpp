@@ -1,10 +1,13 @@
 // The program body of Tervun.
 #include "constants.h"
+#include "lang_load.h"
 #include "main.h"
 #include "platform/message_queue.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QString>
+#include <QTranslator>
 
 int main(int argc, char *argv[]) {
     QApplication Application(argc, argv);
@@ -13,6 +16,11 @@ int main(int argc, char *argv[]) {
         QString::fromUtf8(constants::_caption.data(), qsizetype(constants::_caption.size())));
     // trvcore's long routines keep the window alive through this handler.
     platform::InstallTrvcoreMessageHandler();
+    // The buttons and dialogs that Qt draws itself speak the system's language, whichever
+    // language module is applied.
+    QTranslator QtTexts;
+    if (lang_texts::LoadQtTranslations(QtTexts, QLocale::system()))
+        QApplication::installTranslator(&QtTexts);
 
     int Result = 0;
     {

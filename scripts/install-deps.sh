@@ -12,6 +12,8 @@ packages=(
   fonts-dejavu-core fonts-urw-base35
   # The install test checks the desktop entry with desktop-file-validate.
   desktop-file-utils
+  # Qt's translations of its own buttons and dialogs, loaded for the system's language.
+  qt6-translations-l10n
 )
 if [ "${1:-}" = "--run" ]; then
   # A virtual display for machines without one.

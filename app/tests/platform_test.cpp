@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 TEST(FileQuery, AFolderIsNoFile) {
@@ -50,6 +54,52 @@ TEST(DynamicLibrary, ClosesWhenDestroyedAndRefusesNonLibraries) {
         EXPECT_FALSE(testsupport::IsModuleLoaded(Path)); // the first was freed before
         ASSERT_TRUE(Library.open(Path));
     }
+    EXPECT_FALSE(testsupport::IsModuleLoaded(Path));
+}
+
+TEST(DynamicLibrary, OpensOnlyFilesNoOneElseCouldHaveWritten) {
+    testsupport::TempAppDir Dir;
+    const std::string Source = testsupport::FixturePath("engine_complete");
+    struct Case {
+        mode_t Mode;
+        bool Opens;
+    };
+    const Case Cases[] = {
+        {0755, true}, {0700, true}, {0555, true}, {0775, false}, {0757, false}, {0722, false},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Mode);
+        const std::string Path = Dir.installModule(Source, "module.so");
+        ASSERT_EQ(::chmod(Path.c_str(), C.Mode), 0);
+        platform::DynamicLibrary Library;
+        EXPECT_EQ(Library.open(Path), C.Opens);
+        EXPECT_EQ(testsupport::IsModuleLoaded(Path), C.Opens);
+        Library.close();
+        ::chmod(Path.c_str(), 0700);
+    }
+    // No regular file: a folder, a device, a pipe.
+    Dir.makeFolder("folder.so");
+    ASSERT_EQ(::mkfifo((Dir.path() + "pipe.so").c_str(), 0600), 0);
+    platform::DynamicLibrary Library;
+    for (const std::string &Path :
+         {Dir.path() + "folder.so", std::string("/dev/null"), Dir.path() + "pipe.so"})
+        EXPECT_FALSE(Library.open(Path)) << Path;
+}
+
+TEST(DynamicLibrary, OpensFilesOfTheUserOrRootOnly) {
+    // A system library belongs to root and is writable by nobody else.
+    Dl_info Info{};
+    ASSERT_NE(::dladdr(reinterpret_cast<void *>(&::getpid), &Info), 0);
+    platform::DynamicLibrary System;
+    EXPECT_TRUE(System.open(Info.dli_fname)) << Info.dli_fname;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    testsupport::TempAppDir Dir;
+    const std::string Path =
+        Dir.installModule(testsupport::FixturePath("engine_complete"), "foreign.so");
+    ASSERT_EQ(::chown(Path.c_str(), 65534, 65534), 0);
+    platform::DynamicLibrary Library;
+    EXPECT_FALSE(Library.open(Path));
     EXPECT_FALSE(testsupport::IsModuleLoaded(Path));
 }
 

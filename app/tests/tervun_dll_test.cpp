@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 namespace {
@@ -49,9 +52,12 @@ TEST_F(Binding, StatesOfTheFixtures) {
         int Resolved;
     };
     const Case Cases[] = {
-        {"engine_complete", 3, 8}, {"engine_650", 3, 8}, // the version is tested by the main
-                                                         // window, not here
-        {"engine_no_abort", 2, 7}, {"not_a_library", 1, 0}, {"no_such_file", 1, 0},
+        {"engine_complete", 3, 8},
+        {"engine_650", 3, 8}, // the version is tested by the main
+                              // window, not here
+        {"engine_no_abort", 2, 7},
+        {"not_a_library", 1, 0},
+        {"no_such_file", 1, 0},
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Fixture);
@@ -110,6 +116,22 @@ TEST_F(Binding, NamesWithoutAFullPathAreNeverSearched) {
     EXPECT_EQ(LoadTRVDll(EngineFileName().c_str()), 1);
     EXPECT_EQ(LoadTRVDll(("./" + EngineFileName()).c_str()), 1);
     EXPECT_EQ(LoadTRVDll("libc.so.6"), 1);
+}
+
+TEST_F(Binding, EngineFilesOthersCouldHaveWrittenAreRefused) {
+    testsupport::TempAppDir Dir;
+    Dir.installEngine("engine_complete");
+    const std::string Path = Dir.path() + EngineFileName();
+    ASSERT_EQ(::chmod(Path.c_str(), 0777), 0);
+    EXPECT_EQ(LoadTRVDll(Path.c_str()), 1);
+    EXPECT_FALSE(IsModuleLoaded(Path));
+    ASSERT_EQ(::chmod(Path.c_str(), 0755), 0);
+    EXPECT_EQ(LoadTRVDll(Path.c_str()), 3);
+    if (::geteuid() != 0)
+        return; // only root can give a file to another user
+    UnloadTRVDll();
+    ASSERT_EQ(::chown(Path.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(LoadTRVDll(Path.c_str()), 1);
 }
 
 // A record whose every field differs from the defaults and from the fixture's dialog.

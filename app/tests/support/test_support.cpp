@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "lang_texts.h"
+#include "lng_dll.h"
 #include "platform/file_query.h"
 #include "platform/timing.h"
 #include "tervun_dll.h"
@@ -33,10 +34,15 @@ std::string TempAppDir::path() const {
 }
 
 void TempAppDir::installEngine(std::string_view Name) const {
-    const QString Target = QString::fromStdString(path() + tervun_dll::EngineFileName());
-    QFile::remove(Target);
-    if (!QFile::copy(QString::fromStdString(FixturePath(Name)), Target))
-        throw std::runtime_error("cannot copy the fixture engine");
+    installModule(FixturePath(Name), tervun_dll::EngineFileName());
+}
+
+std::string TempAppDir::installModule(const std::string &Source, std::string_view Name) const {
+    const std::string Target = path() + std::string(Name);
+    QFile::remove(QString::fromStdString(Target));
+    if (!QFile::copy(QString::fromStdString(Source), QString::fromStdString(Target)))
+        throw std::runtime_error("cannot copy a module: " + Source);
+    return Target;
 }
 
 void TempAppDir::writeFile(std::string_view Name, std::string_view Contents) const {
@@ -55,6 +61,16 @@ std::string FixturePath(std::string_view Name) {
     return std::string(TERVUN_FIXTURE_DIR) + "/" + std::string(Name) + ".so";
 }
 
+std::string LanguageModulePath(std::string_view Language) {
+#ifdef TERVUN_LNG_GERMAN
+    if (Language == "german")
+        return TERVUN_LNG_GERMAN;
+    if (Language == "english")
+        return TERVUN_LNG_ENGLISH;
+#endif
+    throw std::runtime_error("no such language module: " + std::string(Language));
+}
+
 bool IsModuleLoaded(const std::string &Path) {
     void *Handle = dlopen(Path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (Handle == nullptr)
@@ -63,13 +79,30 @@ bool IsModuleLoaded(const std::string &Path) {
     return true;
 }
 
-FixtureSeen *FixtureObservationsOf(const std::string &Path) {
+namespace {
+
+// The export Name of the module at Path, while a binding holds it loaded.
+void *ExportOfLoaded(const std::string &Path, const char *Name) {
     void *Handle = dlopen(Path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (Handle == nullptr)
         return nullptr;
-    auto Observe = reinterpret_cast<TFixtureObservations>(dlsym(Handle, "FixtureObservations"));
+    void *Export = dlsym(Handle, Name);
     // The module stays loaded through the binding's own reference.
     dlclose(Handle);
+    return Export;
+}
+
+} // namespace
+
+FixtureSeen *FixtureObservationsOf(const std::string &Path) {
+    auto Observe =
+        reinterpret_cast<TFixtureObservations>(ExportOfLoaded(Path, "FixtureObservations"));
+    return Observe == nullptr ? nullptr : Observe();
+}
+
+LangFixtureSeen *LangFixtureObservationsOf(const std::string &Path) {
+    auto Observe =
+        reinterpret_cast<TLangFixtureObservations>(ExportOfLoaded(Path, "LangFixtureObservations"));
     return Observe == nullptr ? nullptr : Observe();
 }
 
@@ -128,6 +161,8 @@ MainWindow::~MainWindow() {
     Window.reset();
     tervun_dll::UnloadTRVDll();
     tervun_dll::TRVDllState = 0;
+    lng_dll::UnloadLngDll();
+    lng_dll::LngDllState = 0;
     lang_texts::ClearLangMessages();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine_fixture.h"
+#include "lang_fixture.h"
 #include "main.h"
 #include "platform/message_box.h"
 #include "platform/shell.h"
@@ -33,6 +34,9 @@ public:
     std::string path() const;
     // Copies the fixture engine Name (see FixturePath) into the folder as the crypt engine.
     void installEngine(std::string_view Name) const;
+    // Copies the module file at Source into the folder as Name (its mode kept); returns the
+    // copy's full path.
+    std::string installModule(const std::string &Source, std::string_view Name) const;
     // Writes a file of the folder (Name relative to it).
     void writeFile(std::string_view Name, std::string_view Contents) const;
     void makeFolder(std::string_view Name) const;
@@ -44,13 +48,19 @@ private:
 
 // Full path of a fixture module: "engine_complete" (6.4.17, all eight exports), "engine_640",
 // "engine_650", "engine_740", "engine_silent" (writes no version), "engine_no_abort" (no
-// TervunAbort), "not_a_library" (a text file).
+// TervunAbort), "not_a_library" (a text file); the language modules "lang_recording" (all
+// three exports, the text of an id made from it), "lang_no_ida" (no TRVLangIDA),
+// "lang_null_empty" (null or empty texts) and "lang_no_name" (an empty id 100).
 std::string FixturePath(std::string_view Name);
+
+// The real language modules as built, for "german" and "english".
+std::string LanguageModulePath(std::string_view Language);
 
 // True while the module at Path is loaded in the process.
 bool IsModuleLoaded(const std::string &Path);
-// The observations of a loaded fixture engine (null when it is not loaded).
+// The observations of a loaded fixture engine or language module (null when it is not loaded).
 FixtureSeen *FixtureObservationsOf(const std::string &Path);
+LangFixtureSeen *LangFixtureObservationsOf(const std::string &Path);
 
 // Records every message box and answers it: first from the queued answers, then IDOK for an
 // OK box and DefaultYesNo for a yes/no box. Restores the real boxes when destroyed.
@@ -105,8 +115,8 @@ private:
 };
 
 // The main window as the program starts it: created (FormCreate), then shown (FormShow) and
-// exposed when Show is set. Build it inside a TempAppDir. At its end the engine is unloaded,
-// as at program exit, and the kept language texts are emptied.
+// exposed when Show is set. Build it inside a TempAppDir. At its end the engine and the
+// language module are unloaded, as at program exit, and the kept language texts are emptied.
 class MainWindow {
 public:
     explicit MainWindow(bool Show = true);

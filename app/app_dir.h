@@ -1,0 +1,8 @@
+// AppDir, the folder the program takes its modules and settings from; a global of unit main,
+// declared here for the units that need it without the main window.
+#pragma once
+
+#include <string>
+
+// The working directory at start-up, followed by the path delimiter (UTF-8).
+extern std::string AppDir;

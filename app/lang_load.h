@@ -1,0 +1,23 @@
+// Applying a language module: its texts into the main window, the frames and the kept texts.
+// The widget side of the language-text unit (lang_texts.h holds the widget-free side).
+#pragma once
+
+#include <string>
+
+class QLocale;
+class QTranslator;
+
+namespace lang_texts {
+
+// Applies the module FileName, a bare file name in AppDir. A missing file (a folder does not
+// count) is reported as error 8 and changes nothing; a module that is refused or lacks an
+// entry point changes no text and shows no message. Otherwise every text with an id replaces
+// its target unchanged, an empty one included, and the main window is laid out again. The
+// module stays loaded until the next load or program exit.
+void LoadLanguage(const std::string &FileName);
+
+// Loads Qt's translations of its own texts (standard buttons, file dialogs) for Locale into
+// Translator; false when the system has none for it.
+bool LoadQtTranslations(QTranslator &Translator, const QLocale &Locale);
+
+} // namespace lang_texts

@@ -1,0 +1,62 @@
+#include "lng_dll.h"
+
+#include "app_dir.h"
+#include "platform/file_names.h"
+
+namespace lng_dll {
+
+platform::DynamicLibrary LngDllHandle;
+uint8_t LngDllState = 0;
+
+TTRVSetModuleHandleA TRVSetModuleHandleA = nullptr;
+TTRVLangIDA TRVLangIDA = nullptr;
+TTRVLangIDW TRVLangIDW = nullptr;
+
+namespace {
+
+// Unit finalisation: the module is freed when the program ends.
+struct Finalization {
+    ~Finalization() { UnloadLngDll(); }
+} TheFinalization;
+
+} // namespace
+
+const std::string &DefaultLngFile() {
+    static const std::string Name = "lng.german" + std::string(platform::LibrarySuffix);
+    return Name;
+}
+
+template <typename EntryPoint> void BindLngProc(EntryPoint &Entry, const char *Name) {
+    Entry = reinterpret_cast<EntryPoint>(LngDllHandle.symbol(Name));
+    if (Entry == nullptr)
+        LngDllState = 2;
+}
+
+uint8_t LoadLngDll(const char *FileName) {
+    UnloadLngDll();
+    const char *Name = FileName != nullptr ? FileName : DefaultLngFile().c_str();
+    // By the full path of the file in AppDir, never through the loader's search.
+    if (!LngDllHandle.open(AppDir + Name)) {
+        LngDllState = 1;
+        return LngDllState;
+    }
+    LngDllState = 3;
+    BindLngProc(TRVSetModuleHandleA, "TRVSetModuleHandleA");
+    BindLngProc(TRVLangIDA, "TRVLangIDA");
+    BindLngProc(TRVLangIDW, "TRVLangIDW");
+    if (LngDllState == 3)
+        TRVSetModuleHandleA(Name);
+    return LngDllState;
+}
+
+void UnloadLngDll() {
+    if (!LngDllHandle.isOpen())
+        return;
+    LngDllHandle.close();
+    TRVSetModuleHandleA = nullptr;
+    TRVLangIDA = nullptr;
+    TRVLangIDW = nullptr;
+    LngDllState = 0;
+}
+
+} // namespace lng_dll

@@ -1,0 +1,18 @@
+# A language module exports exactly its three entry points, undecorated.
+# cmake -DMODULE=lng.german.so -DNM=nm -P check_exports.cmake
+execute_process(COMMAND ${NM} -D --defined-only ${MODULE} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${MODULE}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+set(found "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] (.+)$")
+    list(APPEND found "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+list(SORT found)
+set(expected TRVLangIDA TRVLangIDW TRVSetModuleHandleA)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "exports of ${MODULE} differ:\n  found:    ${found}\n  expected: ${expected}")
+endif()
