@@ -2,6 +2,7 @@
 
 #include "trvcore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -45,8 +46,50 @@ void keystream_passes(const TTervunData &Data, uint8_t *data, int32_t n) {
     }
 }
 
-std::span<uint8_t, IVStreamBytes> iv_span(WipedBuffer &iv) {
-    return std::span<uint8_t, IVStreamBytes>(iv.data(), IVStreamBytes);
+// The program's one IV stream. Each operation writes only the bytes that its XOR reads and
+// wipes them again, so everything past them stays zero.
+alignas(64) uint8_t IVBuffer[IVStreamBytes];
+
+// Wipes the first bytes of the IV stream when the operation ends, however it ends.
+class IVStreamUse {
+public:
+    explicit IVStreamUse(int32_t n) : n_(static_cast<std::size_t>(n)) {}
+    IVStreamUse(const IVStreamUse &) = delete;
+    IVStreamUse &operator=(const IVStreamUse &) = delete;
+    ~IVStreamUse() { wipe_memset(IVBuffer, 0, n_); }
+
+    std::span<uint8_t, IVStreamBytes> stream() { return std::span(IVBuffer); }
+
+private:
+    std::size_t n_;
+};
+
+// The stream's block length: the core counts an unlisted size as 128.
+int32_t block_length(int32_t size) {
+    return size == 256 || size == 512 || size == 1024 ? size : 128;
+}
+
+// The bytes that CBC_Init_IV writes first, and every change step that it makes: the blocks are
+// the matrix read from position 1 on, then position 0, with a step after each whole block. The
+// bytes from n on are never read, while the steps decide the matrix that the keystream passes
+// start from.
+void fill_iv_prefix(uint8_t *iv, int32_t n, int32_t size) {
+    const int32_t S = block_length(size);
+    const int32_t blocks = static_cast<int32_t>(IVStreamBytes) / S;
+    int32_t pos = 0;
+    for (int32_t b = 0; b < blocks; ++b, pos += S) {
+        if (pos < n) {
+            const int32_t bytes = std::min(S, n - pos);
+            std::memcpy(iv + pos, MessageCodeMatrix + 1,
+                        static_cast<std::size_t>(std::min(bytes, S - 1)));
+            if (bytes == S)
+                iv[pos + S - 1] = MessageCodeMatrix[0];
+        }
+        ChangeCodeMatrix(KeyMatrix, MessageCodeMatrix, size);
+    }
+    // The cut block at the end holds fewer than S bytes, so it never reaches position 0.
+    if (pos < n)
+        std::memcpy(iv + pos, MessageCodeMatrix + 1, static_cast<std::size_t>(n - pos));
 }
 
 } // namespace
@@ -76,7 +119,7 @@ void InitMessageKey(const TTervunData &Data, int32_t n, std::span<uint8_t, IVStr
     for (int step = 0; step < changes; ++step)
         ChangeCodeMatrix(KeyMatrix, MessageCodeMatrix, S);
 
-    CBC_Init_IV(IV.data(), KeyMatrix, MessageCodeMatrix, S);
+    fill_iv_prefix(IV.data(), n, S);
 }
 
 std::string EncodeMessage(const TTervunData &Data, std::string_view Text) {
@@ -89,10 +132,10 @@ std::string EncodeMessage(const TTervunData &Data, std::string_view Text) {
     WipedBuffer data(8 * static_cast<std::size_t>(ByteCryptWords(n)));
     std::memset(data.data(), 0, data.size());
     std::memcpy(data.data(), Text.data(), Text.size());
-    WipedBuffer iv(IVStreamBytes);
+    IVStreamUse iv(n);
 
-    InitMessageKey(Data, n, iv_span(iv));
-    CBC_Crypt(data.data(), iv.data(), n);
+    InitMessageKey(Data, n, iv.stream());
+    CBC_Crypt(data.data(), iv.stream().data(), n);
     keystream_passes(Data, data.data(), n);
     DataShift_Encode(data.data(), n);
 
@@ -121,10 +164,10 @@ std::string DecodeMessage(const TTervunData &Data, std::string_view Block) {
     if (static_cast<std::size_t>(n) > IVStreamBytes)
         throw std::length_error("message block decodes to more bytes than the IV stream holds");
 
-    WipedBuffer iv(IVStreamBytes);
-    InitMessageKey(Data, n, iv_span(iv));
+    IVStreamUse iv(n);
+    InitMessageKey(Data, n, iv.stream());
     DataShift_Decode(output.data(), n);
-    CBC_Crypt(output.data(), iv.data(), n);
+    CBC_Crypt(output.data(), iv.stream().data(), n);
     keystream_passes(Data, output.data(), n);
 
     output.data()[n] = 0;

@@ -43,7 +43,9 @@ constexpr int64_t ByteCryptWords(int64_t length) {
 }
 
 // Builds KeyMatrix, PassphraseMatrix and MessageCodeMatrix from the record and the message
-// length n (0 or more), then fills IV and advances MessageCodeMatrix past it.
+// length n (0 to IVStreamBytes), then writes the first n bytes of the IV stream that
+// CBC_Init_IV would fill into IV and advances MessageCodeMatrix past the whole stream, as the
+// full fill does. The rest of IV is left as it is.
 void InitMessageKey(const TTervunData &Data, int32_t n, std::span<uint8_t, IVStreamBytes> IV);
 
 // Enciphers the bytes of Text and returns their Base64 lines (width 76, CR LF between lines

@@ -10,6 +10,8 @@ packages=(
   # The window's fonts (DejaVu; a Courier for the fixed-pitch memos): the GUI tests measure
   # captions, so they need the same faces as the program.
   fonts-dejavu-core fonts-urw-base35
+  # The install test checks the desktop entry with desktop-file-validate.
+  desktop-file-utils
   # Qt's translations of its own buttons and dialogs, loaded for the system's language.
   qt6-translations-l10n
 )

@@ -1,4 +1,5 @@
-// Cost of one message operation against one IV fill, which every operation makes in full.
+// Cost of one message operation against one IV fill, whose change steps every operation makes
+// in full.
 #include "message_cipher.h"
 
 #include "trvcore.h"
@@ -6,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <random>
 #include <string>
@@ -66,6 +68,44 @@ void BM_DecodeMessage(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * state.range(1));
 }
 
+// One IV fill and one operation on a message, alternately, so that both meet the same load;
+// "ratio" is the operation's time over the fill's.
+template <bool Decode> void BM_AgainstFill(benchmark::State &state) {
+    using clock = std::chrono::steady_clock;
+    const BenchRecord record(static_cast<int32_t>(state.range(0)));
+    const std::string text = bench_text(static_cast<std::size_t>(state.range(1)));
+    const std::string block = message_cipher::EncodeMessage(record.data, text);
+    std::vector<uint8_t> iv(message_cipher::IVStreamBytes);
+    uint8_t matrix[1024];
+    clock::duration fill{}, operation{};
+    for (auto _ : state) {
+        const auto start = clock::now();
+        std::copy(std::begin(record.data.Matrix), std::end(record.data.Matrix), matrix);
+        CBC_Init_IV(iv.data(), record.data.Matrix, matrix, record.data.MatrixSize);
+        benchmark::DoNotOptimize(iv.data());
+        const auto filled = clock::now();
+        if constexpr (Decode)
+            benchmark::DoNotOptimize(message_cipher::DecodeMessage(record.data, block));
+        else
+            benchmark::DoNotOptimize(message_cipher::EncodeMessage(record.data, text));
+        const auto done = clock::now();
+        fill += filled - start;
+        operation += done - filled;
+    }
+    state.counters["ratio"] =
+        std::chrono::duration<double>(operation) / std::chrono::duration<double>(fill);
+}
+
+BENCHMARK(BM_AgainstFill<false>)
+    ->Name("BM_EncodeAgainstFill")
+    ->ArgNames({"S", "n"})
+    ->Args({1024, 1024})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgainstFill<true>)
+    ->Name("BM_DecodeAgainstFill")
+    ->ArgNames({"S", "n"})
+    ->Args({1024, 1024})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CBC_Init_IV)->ArgName("S")->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeMessage)
     ->ArgNames({"S", "n"})

@@ -119,6 +119,9 @@ TEST_F(LngBinding, EachLoadFreesThePreviousModuleFirst) {
     ASSERT_EQ(LoadLngDll("lng.first.so"), 3);
     ASSERT_EQ(LoadLngDll("lng.second.so"), 3);
     EXPECT_FALSE(IsModuleLoaded(First));
+    // A module without a display name is still ready; its other texts are there.
+    EXPECT_EQ(lang_texts::GetLangTextW(100), u"");
+    EXPECT_EQ(lang_texts::GetLangTextW(101), LANG_FIXTURE_PREFIX u"101");
     // Also when the next one is refused.
     EXPECT_EQ(LoadLngDll("lng.missing.so"), 1);
     EXPECT_FALSE(IsModuleLoaded(Second));

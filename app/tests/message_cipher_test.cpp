@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -324,6 +328,110 @@ TEST(MessageCipher, LengthsBeyondTheIVStreamAreRefused) {
     EXPECT_THROW(DecodeMessage(*record, std::string(6'666'672, 'A')), std::length_error);
 }
 
+// ---- Known answers from an implementation written apart from this one ---------------------
+
+struct KnownAnswerCase {
+    std::string name;
+    std::map<std::string, std::string> fields;
+};
+
+std::string from_hex(const std::string &hex) {
+    if (hex.size() % 2 != 0)
+        throw std::runtime_error("odd number of hex digits");
+    std::string bytes(hex.size() / 2, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+    return bytes;
+}
+
+struct KnownAnswers {
+    std::string random_matrix;
+    std::vector<KnownAnswerCase> cases;
+};
+
+// Lines of "key value"; "case <description>" opens a case, "matrix random <hex>" before the
+// first case gives the matrix that cases name as "random".
+KnownAnswers load_known_answers() {
+    std::ifstream in(TERVUN_MESSAGE_VECTORS);
+    if (!in)
+        throw std::runtime_error("cannot read " TERVUN_MESSAGE_VECTORS);
+    KnownAnswers all;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line.front() == '#')
+            continue;
+        const std::size_t space = line.find(' ');
+        const std::string key = line.substr(0, space);
+        const std::string value = space == line.npos ? "" : line.substr(space + 1);
+        if (key == "case")
+            all.cases.push_back({value, {}});
+        else if (all.cases.empty() && key == "matrix" && value.starts_with("random "))
+            all.random_matrix = from_hex(value.substr(7));
+        else if (!all.cases.empty())
+            all.cases.back().fields[key] = value;
+        else
+            throw std::runtime_error("field before the first case: " + line);
+    }
+    return all;
+}
+
+const KnownAnswers &known_answers() {
+    static const KnownAnswers all = load_known_answers();
+    return all;
+}
+
+std::vector<std::size_t> known_answer_indices() {
+    std::vector<std::size_t> v(known_answers().cases.size());
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = i;
+    return v;
+}
+
+class KnownAnswer : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(KnownAnswer, EncodesToBlockAndDecodesToText) {
+    const KnownAnswers &all = known_answers();
+    const auto &c = all.cases.at(GetParam());
+    SCOPED_TRACE(c.name);
+    for (const char *key :
+         {"passphrase1", "passphrase2", "matrix", "size", "rounds", "mmx", "text", "armour"})
+        ASSERT_TRUE(c.fields.contains(key)) << "missing " << key;
+
+    const std::string matrix = c.fields.at("matrix");
+    ASSERT_TRUE(matrix == "zero" || matrix == "random") << matrix;
+    Settings settings{.size = std::stoi(c.fields.at("size")),
+                      .rounds = std::stoi(c.fields.at("rounds")),
+                      .mmx = std::stoi(c.fields.at("mmx")),
+                      .pass1 = from_hex(c.fields.at("passphrase1")),
+                      .pass2 = from_hex(c.fields.at("passphrase2")),
+                      .matrix_seed = 0};
+    Record record(settings);
+    if (matrix == "random") {
+        ASSERT_EQ(all.random_matrix.size(), sizeof record.data().Matrix);
+        std::memcpy(record.data().Matrix, all.random_matrix.data(), sizeof record.data().Matrix);
+    }
+    const std::string text = from_hex(c.fields.at("text"));
+    const std::string armour = from_hex(c.fields.at("armour"));
+
+    EXPECT_EQ(EncodeMessage(*record, text), armour);
+    // The frame hands over the lines between the markers without the last line break.
+    std::string block = armour;
+    if (block.ends_with("\r\n"))
+        block.resize(block.size() - 2);
+    EXPECT_EQ(DecodeMessage(*record, block), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(MessageCipher, KnownAnswer, testing::ValuesIn(known_answer_indices()),
+                         [](const auto &info) {
+                             std::string name = "Case" + std::to_string(info.param + 1) + "_";
+                             for (char ch : known_answers().cases[info.param].name)
+                                 if (std::isalnum(static_cast<unsigned char>(ch)))
+                                     name += ch;
+                             return name;
+                         });
+
 // ---- The format, pinned by a literal key schedule -----------------------------------------
 
 struct ReferenceMatrices {
@@ -332,12 +440,10 @@ struct ReferenceMatrices {
     uint8_t code[1024]{};
 };
 
-// The encrypted message text built step by step from the core routines, independently of the
-// unit's own code.
-std::string reference_encode(const TTervunData &d, const std::string &text, ReferenceMatrices &m) {
+// The key schedule built step by step from the core routines, independently of the unit's own
+// code, ending in the full fill of the IV stream.
+std::vector<uint8_t> reference_key(const TTervunData &d, int32_t n, ReferenceMatrices &m) {
     const int32_t S = d.MatrixSize;
-    const auto n = static_cast<int32_t>(text.size());
-
     std::memcpy(m.key, d.Matrix, 1024);
     CreateCodeMatrixA(d.Passphrase2, m.key, m.passphrase, S); // second passphrase first
     CreateCodeMatrixA(d.Passphrase1, m.passphrase, m.passphrase, S);
@@ -351,6 +457,14 @@ std::string reference_encode(const TTervunData &d, const std::string &text, Refe
         ChangeCodeMatrix(m.key, m.code, S);
     std::vector<uint8_t> iv(5'000'000);
     CBC_Init_IV(iv.data(), m.key, m.code, S);
+    return iv;
+}
+
+// The encrypted message text built step by step from the core routines.
+std::string reference_encode(const TTervunData &d, const std::string &text, ReferenceMatrices &m) {
+    const int32_t S = d.MatrixSize;
+    const auto n = static_cast<int32_t>(text.size());
+    const std::vector<uint8_t> iv = reference_key(d, n, m);
 
     std::vector<uint8_t> data(text.begin(), text.end());
     data.resize(text.size() / 8 * 8 + 8);
@@ -385,5 +499,35 @@ TEST(MessageCipher, BlockMatchesLiteralKeySchedule) {
         EXPECT_EQ(0, std::memcmp(message_cipher::MessageCodeMatrix, expected.code, S));
     }
 }
+
+// The unit writes only the bytes of the IV stream that the XOR reads, but makes every change
+// step of the full fill: the keystream passes go on from the matrix that the last one leaves.
+class IVPrefix : public testing::TestWithParam<int32_t> {};
+
+TEST_P(IVPrefix, BytesAndMatrixMatchTheFullFill) {
+    const int32_t size = GetParam();
+    const Record record({.size = size, .pass1 = "vorn", .pass2 = "hinten"});
+    const int32_t S = size == 100 ? 128 : size;
+    std::vector<uint8_t> iv(message_cipher::IVStreamBytes);
+    // Lengths short of and past a block's last byte, and one and all bytes of the cut block.
+    const int32_t cut_start = 5'000'000 / S * S;
+    for (int32_t n : {0, S - 1, S + 1, 2'000'000, cut_start + 1, 5'000'000}) {
+        SCOPED_TRACE(testing::Message() << "n " << n);
+        ReferenceMatrices expected;
+        const std::vector<uint8_t> full = reference_key(*record, n, expected);
+        std::fill(iv.begin(), iv.end(), 0xEE);
+        message_cipher::InitMessageKey(*record, n, std::span<uint8_t, 5'000'000>(iv));
+
+        ASSERT_TRUE(std::equal(iv.begin(), iv.begin() + n, full.begin()));
+        ASSERT_TRUE(std::all_of(iv.begin() + n, iv.end(), [](uint8_t b) { return b == 0xEE; }));
+        EXPECT_EQ(0, std::memcmp(message_cipher::KeyMatrix, expected.key, 1024));
+        EXPECT_EQ(0, std::memcmp(message_cipher::PassphraseMatrix, expected.passphrase, S));
+        EXPECT_EQ(0, std::memcmp(message_cipher::MessageCodeMatrix, expected.code, S));
+    }
+}
+
+// 100 is unlisted and makes blocks of 128.
+INSTANTIATE_TEST_SUITE_P(MessageCipher, IVPrefix, testing::Values(128, 512, 1024, 100),
+                         [](const auto &info) { return "S" + std::to_string(info.param); });
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "lang_texts.h"
 #include "lng_dll.h"
 #include "platform/message_queue.h"
+#include "tervun_dll.h"
 #include "test_support.h"
 #include "ui_frame_passgen.h"
 #include "ui_frame_pref.h"
@@ -206,6 +207,8 @@ private slots:
     void captionsFit();
     void frameMessages_data();
     void frameMessages();
+    void fileFrameSuccess_data();
+    void fileFrameSuccess();
     void germanModuleAtStartUp();
     void qtTranslations();
 };
@@ -445,6 +448,45 @@ void TestLangLoad::frameMessages() {
     QCOMPARE(LastBox(), ModuleText(Module, 503));
     QVERIFY(!QFile::exists(File));
     QCOMPARE(Wipe.form().L_Aktuelle_Datei->text(), ModuleText(Module, 404) + " " + File);
+}
+
+void TestLangLoad::fileFrameSuccess_data() {
+    frameMessages_data();
+}
+
+void TestLangLoad::fileFrameSuccess() {
+#ifndef TERVUN_ENGINE_MODULE
+    QSKIP("the crypt engine module is not part of this build");
+#else
+    QFETCH(QString, language);
+    TempAppDir Dir;
+    Dir.installModule(TERVUN_ENGINE_MODULE, tervun_dll::EngineFileName());
+    const std::string Module =
+        Dir.installModule(LanguageModulePath(language.toStdString()), "lng.sprache.so");
+    Dir.writeFile("Brief.txt", "Sehr geehrte Damen und Herren");
+    MessageBoxRecorder Boxes;
+    MainWindow W;
+    QCOMPARE(tervun_dll::TRVDllState, uint8_t(3));
+    lang_texts::LoadLanguage("lng.sprache.so");
+    TFrame_Tervun &Frame = *W->form().Frame_Tervun1;
+    Ui::TFrame_Tervun &F = Frame.form();
+    Frame.EngineDataPAS.Passphrase1 = "Kennwort";
+    Frame.EngineDataPAS.EngineParam2 = 1; // the fast key derivation
+    const QString Source = QString::fromStdString(Dir.path() + "Brief.txt");
+    F.E_Quelldatei->setText(Source);
+    F.E_Zieldatei->setText(Source + ".trv");
+    F.B_Kodieren->click();
+    QCOMPARE(Boxes.Calls.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdU16String(Boxes.Calls[0].Text),
+             ModuleText(Module, 510).replace("%s", Source));
+
+    F.E_Quelldatei->setText(Source + ".trv");
+    F.E_Zieldatei->setText(Source + ".neu");
+    F.B_Dekodieren->click();
+    QCOMPARE(Boxes.Calls.size(), std::size_t(2));
+    QCOMPARE(QString::fromStdU16String(Boxes.Calls[1].Text),
+             ModuleText(Module, 511).replace("%s", Source + ".trv"));
+#endif
 }
 
 // Until the settings file chooses the module at start-up, the German one is applied when it is
