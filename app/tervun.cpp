@@ -14,6 +14,10 @@ int main(int argc, char *argv[]) {
     // trvcore's long routines keep the window alive through this handler.
     platform::InstallTrvcoreMessageHandler();
 
+    // Everything the program loads and keeps lies in the working directory.
+    if (!StartDirectoryUsable())
+        return 1;
+
     int Result = 0;
     {
         THauptfenster Window;

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     std::vector<uint8_t> Back(3 * ((static_cast<size_t>(Encoded) + 3) / 4));
     const int32_t Decoded =
         Base64DecodeBinCR(Armour.data(), Back.data(), static_cast<uint32_t>(Encoded));
-    if (static_cast<size_t>(Decoded) != Size || (Size != 0 && std::memcmp(Back.data(), Data, Size) != 0))
+    if (static_cast<size_t>(Decoded) != Size ||
+        (Size != 0 && std::memcmp(Back.data(), Data, Size) != 0))
         std::abort();
     return 0;
 }
