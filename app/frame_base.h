@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QFrame>
+#include <QStringList>
+
+#include <string>
 
 class QObject;
 
@@ -29,3 +32,10 @@ private:
 
 // Rounds to the nearest integer, halves to the even neighbour, as the layouts compute.
 int Round(double Value);
+
+// File names on Linux are bytes; a name that is not UTF-8 reaches the frames as text with
+// U+FFFD in place of what could not be read, and that text names another file or none at all.
+// True for such a path: the frames refuse it before anything is called.
+bool HasUndecodableName(const QString &Path);
+// The message that refuses Paths, one per line, with the program's fixed wording.
+std::u16string UndecodableNamesMessage(const QStringList &Paths);

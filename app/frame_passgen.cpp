@@ -4,6 +4,7 @@
 #include "platform/message_queue.h"
 #include "platform/secure_random.h"
 #include "platform/timing.h"
+#include "secure_wipe.h"
 #include "ui_frame_passgen.h"
 
 #include <QCheckBox>
@@ -35,7 +36,11 @@ TFrame_PGen::TFrame_PGen(QWidget *Parent)
         connect(Box, &QCheckBox::stateChanged, this, [this, Box] { CB_lowerCaseChange(Box); });
 }
 
-TFrame_PGen::~TFrame_PGen() = default;
+TFrame_PGen::~TFrame_PGen() {
+    // The password can be drawn again from these.
+    secure_wipe::Wipe(SeedText);
+    secure_wipe::Wipe(RandomBuffer);
+}
 
 password_gen::TClasses TFrame_PGen::Classes() const {
     return {ui->CB_lowerCase->isChecked(), ui->CB_upperCase->isChecked(),
@@ -65,7 +70,10 @@ void TFrame_PGen::B_GenerateClick(QObject *) {
             platform::ProcessMessages();
     }
 
-    ui->M_Passwort->setPlainText(QString::fromLatin1(Password.data(), qsizetype(Password.size())));
+    QString Shown = QString::fromLatin1(Password.data(), qsizetype(Password.size()));
+    secure_wipe::Wipe(Password);
+    ui->M_Passwort->setPlainText(Shown);
+    secure_wipe::Wipe(Shown);
     setEnabled(true);
     if (Hauptfenster != nullptr)
         Hauptfenster->EnableButtons(true);

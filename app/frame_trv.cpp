@@ -3,7 +3,9 @@
 #include "constants.h"
 #include "lang_texts.h"
 #include "main.h"
+#include "platform/file_query.h"
 #include "platform/message_box.h"
+#include "secure_wipe.h"
 #include "ui_frame_trv.h"
 
 #include <QFileDialog>
@@ -12,6 +14,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -142,7 +145,10 @@ TFrame_Tervun::TFrame_Tervun(QWidget *Parent)
     connect(ui->B_Abbruch, &QPushButton::clicked, this, [this] { B_AbbruchClick(ui->B_Abbruch); });
 }
 
-TFrame_Tervun::~TFrame_Tervun() = default;
+TFrame_Tervun::~TFrame_Tervun() {
+    // The pointer form holds a copy of the key matrix.
+    secure_wipe::Wipe(&EngineData, sizeof EngineData);
+}
 
 void TFrame_Tervun::Guarded(const std::function<void()> &Step) {
     std::string ClassName;
@@ -197,10 +203,12 @@ void TFrame_Tervun::RunEngine(bool Encode) {
             Hauptfenster->Fehler(1);
         return;
     }
+    if (!NamesUsable())
+        return;
     ui->IProgress->resize(0, ui->IProgress->height());
     EnableButtons(false);
 
-    // The names reach the engine as they stand; the engine judges them.
+    // Beyond the checks above the names reach the engine as they stand; it judges them.
     EngineDataPAS.SourceFile = ui->E_Quelldatei->text().toStdU16String();
     EngineDataPAS.TargetFile = ui->E_Zieldatei->text().toStdU16String();
     RefreshEngineData(EngineData, EngineDataPAS);
@@ -232,6 +240,31 @@ void TFrame_Tervun::RunEngine(bool Encode) {
     EnableButtons(true);
 }
 
+bool TFrame_Tervun::NamesUsable() {
+    const QString Source = ui->E_Quelldatei->text();
+    const QString Target = ui->E_Zieldatei->text();
+    const unsigned Style = platform::MB_OK | platform::MB_ICONERROR;
+    QStringList Undecodable;
+    for (const QString &Path : {Source, Target})
+        if (HasUndecodableName(Path))
+            Undecodable << Path;
+    if (!Undecodable.isEmpty()) {
+        platform::MessageBox(this, UndecodableNamesMessage(Undecodable),
+                             ToUtf16(constants::_caption), Style);
+        return false;
+    }
+    // The proposal for "x.trv" is "x", and the target dialog's default extension can turn it
+    // back into "x.trv": writing the target would destroy the source.
+    if (platform::SameFile(Source.toStdString(), Target.toStdString())) {
+        platform::MessageBox(this,
+                             u"Quelldatei und Zieldatei sind dieselbe Datei. Sie würde beim "
+                             u"Schreiben zerstört; bitte wählen Sie eine andere Zieldatei.",
+                             ToUtf16(constants::_caption), Style);
+        return false;
+    }
+    return true;
+}
+
 void TFrame_Tervun::B_EinstellungenClick(QObject *) {
     using namespace tervun_dll;
     if (TRVDllState != 3) {
@@ -256,7 +289,9 @@ void TFrame_Tervun::B_AbbruchClick(QObject *) {
 void TFrame_Tervun::CryptTimerTimer(QObject *) {
     if (tervun_dll::TRVDllState != 3)
         return;
-    const int64_t Product = int64_t(tervun_dll::TervunGetProgress()) * ui->IProgressbar->width();
+    // Whatever the engine reports, the fill stays inside its bar.
+    const int32_t Percent = std::clamp<int32_t>(tervun_dll::TervunGetProgress(), 0, 100);
+    const int64_t Product = int64_t(Percent) * ui->IProgressbar->width();
     ui->IProgress->resize(int(std::trunc(double(Product) / 100.0)), ui->IProgress->height());
 }
 

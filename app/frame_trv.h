@@ -100,6 +100,8 @@ public:
 private:
     // Encrypt (true) or decrypt through the engine, and the message of its result.
     void RunEngine(bool Encode);
+    // False, after a message, when a name is undecodable or the target is the source itself.
+    bool NamesUsable();
     // Runs Step; an exception it raises is shown in the "TERVUN Exception" box.
     void Guarded(const std::function<void()> &Step);
 

@@ -2,6 +2,7 @@
 
 #include "main.h"
 #include "message_cipher.h"
+#include "secure_wipe.h"
 #include "ui_frame_trvmsg.h"
 
 #include <QFont>
@@ -107,7 +108,10 @@ TFrame_TervunMSG::TFrame_TervunMSG(QWidget *Parent)
             [this] { B_EinstellungenClick(ui->B_Einstellungen); });
 }
 
-TFrame_TervunMSG::~TFrame_TervunMSG() = default;
+TFrame_TervunMSG::~TFrame_TervunMSG() {
+    // The pointer form holds a copy of the key matrix.
+    secure_wipe::Wipe(&EngineData, sizeof EngineData);
+}
 
 void TFrame_TervunMSG::B_ClearClick(QObject *) {
     ui->MNachricht->clear();
@@ -115,14 +119,19 @@ void TFrame_TervunMSG::B_ClearClick(QObject *) {
 
 void TFrame_TervunMSG::B_EncodeClick(QObject *) {
     using message_cipher::MessageMarkers;
-    const QString Memo = MemoText(*ui->MNachricht);
+    // The copies of the text made here are wiped once they are no longer needed.
+    QString Memo = MemoText(*ui->MNachricht);
+    const secure_wipe::WipeOnExit WipeMemo(Memo);
     if (Memo.isEmpty()) {
         ShowError(2);
         return;
     }
     // The lines joined by CR LF, as UTF-8; the limit counts these bytes.
     const std::vector<QStringView> Lines = SplitLines(Memo);
-    const std::string Text = JoinLines(Lines, u"\r\n").toStdString();
+    QString Joined = JoinLines(Lines, u"\r\n");
+    std::string Text = Joined.toStdString();
+    secure_wipe::Wipe(Joined);
+    const secure_wipe::WipeOnExit WipeText(Text);
     if (Text.size() > MaxMessageBytes) {
         ShowError(9);
         return;
@@ -195,8 +204,11 @@ void TFrame_TervunMSG::B_DecodeClick(QObject *) {
     }
 
     tervun_dll::RefreshEngineSettings(EngineData, EngineDataPAS);
-    const std::string Text = message_cipher::DecodeMessage(EngineData, Block);
-    ui->MNachricht->setPlainText(QString::fromStdString(Text));
+    std::string Text = message_cipher::DecodeMessage(EngineData, Block);
+    QString Shown = QString::fromStdString(Text);
+    secure_wipe::Wipe(Text);
+    ui->MNachricht->setPlainText(Shown);
+    secure_wipe::Wipe(Shown);
 
     EnableButtons(true);
 }

@@ -57,8 +57,10 @@ QString DisplayLine(const QString &Path) {
     QString Line = Path;
     for (QChar &Char : Line) {
         const QChar::Category Category = Char.category();
+        // The text widget also ends a block at its frame marks U+FDD0 and U+FDD1.
         if (Category == QChar::Other_Control || Category == QChar::Separator_Line ||
-            Category == QChar::Separator_Paragraph)
+            Category == QChar::Separator_Paragraph || Char.unicode() == 0xFDD0 ||
+            Char.unicode() == 0xFDD1)
             Char = QChar::ReplacementCharacter;
     }
     return Line;
@@ -113,7 +115,20 @@ void TFrame_Wipe::SetFileList(QStringList Paths) {
 void TFrame_Wipe::B_SelDateienClick(QObject *) {
     if (!OD_Dateien.Execute(this))
         return;
-    SetFileList(OD_Dateien.Files);
+    // An undecodable name would erase its look-alike or nothing: such files are left out.
+    QStringList Usable;
+    QStringList Refused;
+    for (const QString &Path : std::as_const(OD_Dateien.Files))
+        (HasUndecodableName(Path) ? Refused : Usable) << Path;
+    if (!Refused.isEmpty()) {
+        for (QString &Path : Refused)
+            Path = frame_wipe::DisplayLine(Path);
+        platform::MessageBox(this, UndecodableNamesMessage(Refused), Caption(),
+                             platform::MB_OK | platform::MB_ICONERROR);
+    }
+    if (Usable.isEmpty())
+        return;
+    SetFileList(Usable);
     ui->B_WipeFile->setEnabled(true);
 }
 

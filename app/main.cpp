@@ -55,6 +55,20 @@ std::string ProductWebPage() {
     return std::string(TERVUN_WEB_HOST) + "/?page_id=2#update";
 }
 
+bool StartDirectoryUsable() {
+    if (!platform::CurrentDirectory().empty())
+        return true;
+    // Built in, as no language module can be found without the folder.
+    platform::MessageBox(
+        nullptr,
+        u"Der aktuelle Ordner kann nicht gelesen werden (wurde er gelöscht?).\r\n"
+        u"TERVUN Kestrum sucht dort das Crypt-Engine-Modul, die Sprachdateien und die "
+        u"Einstellungen und wird jetzt beendet. Bitte starten Sie das Programm aus einem "
+        u"vorhandenen Ordner.",
+        ToUtf16(constants::_caption), platform::MB_OK | platform::MB_ICONERROR);
+    return false;
+}
+
 THauptfenster::THauptfenster(QWidget *Parent)
     : QWidget(Parent), ui(std::make_unique<Ui::THauptfenster>()) {
     // Reachable from the frames while the window is still being built.
@@ -173,6 +187,10 @@ void THauptfenster::FormClose(QObject *) {
     QClipboard *Clipboard = QGuiApplication::clipboard();
     Clipboard->setText(QString());
     Clipboard->clear();
+    // Text selected in the window (a password, a decrypted message) stays pasteable with the
+    // middle button as long as the program owns the selection; another program's is left alone.
+    if (Clipboard->ownsSelection())
+        Clipboard->clear(QClipboard::Selection);
 
     // 2. A settings file that cannot be written is reported, and the window closes all the
     //    same: the user must always be able to end the program.
@@ -380,7 +398,8 @@ void THauptfenster::FadeIn(int32_t Start, int32_t End, int32_t Step, TFrame *Fra
         platform::ProcessMessages();
         platform::Sleep(10);
     }
-    Frame->setGeometry(End, Frame->y(), PanelWidth, Frame->height());
+    // The panel may have been resized while the frame moved.
+    Frame->setGeometry(End, Frame->y(), F.FramePanel->contentsRect().width(), Frame->height());
     platform::ProcessMessages();
 }
 

@@ -81,3 +81,7 @@ extern THauptfenster *Hauptfenster;
 
 // The address of the product's web page.
 std::string ProductWebPage();
+
+// True when the working directory, which becomes AppDir, can be read; otherwise shows an
+// error box (no owner) and gives false, and the program ends.
+bool StartDirectoryUsable();

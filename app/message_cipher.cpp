@@ -1,5 +1,6 @@
 #include "message_cipher.h"
 
+#include "secure_wipe.h"
 #include "trvcore.h"
 
 #include <algorithm>
@@ -16,9 +17,6 @@ uint8_t MessageCodeMatrix[1024];
 
 namespace {
 
-// Called through a volatile pointer so that the wipe before release is not optimised away.
-void *(*const volatile wipe_memset)(void *, int, std::size_t) = std::memset;
-
 // A heap buffer of one operation; it may hold key stream or plaintext, so it is wiped when
 // released.
 class WipedBuffer {
@@ -27,7 +25,7 @@ public:
         : size_(size), bytes_(std::make_unique_for_overwrite<uint8_t[]>(size)) {}
     WipedBuffer(const WipedBuffer &) = delete;
     WipedBuffer &operator=(const WipedBuffer &) = delete;
-    ~WipedBuffer() { wipe_memset(bytes_.get(), 0, size_); }
+    ~WipedBuffer() { secure_wipe::Wipe(bytes_.get(), size_); }
 
     uint8_t *data() { return bytes_.get(); }
     std::size_t size() const { return size_; }
@@ -113,7 +111,7 @@ void InitMessageKey(const TTervunData &Data, int32_t n, std::span<uint8_t, IVStr
     key_text += std::to_string(n);
     key_text += PrintDigestA(KeyMatrix, S);
     CreateCodeMatrixA(key_text.c_str(), KeyMatrix, MessageCodeMatrix, S);
-    wipe_memset(key_text.data(), 0, key_text.size());
+    secure_wipe::Wipe(key_text);
 
     const int changes = PassphraseMatrix[PassphraseMatrix[0] >> 1] + 256;
     for (int step = 0; step < changes; ++step)

@@ -2,6 +2,7 @@
 
 #include "trvcore.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -83,6 +84,8 @@ bool SeedRandomBuffer(std::span<uint8_t, RandomBufferSize> RandomBuffer, std::st
 bool Generate_Password(std::span<uint8_t, RandomBufferSize> RandomBuffer, const TClasses &Classes,
                        int32_t Count, std::string &Password) {
     Password.clear();
+    // Room for the whole password up front: a growing text would leave copies behind.
+    Password.reserve(std::size_t(std::max<int32_t>(Count, 0)));
     if (!AnyClass(Classes))
         return false;
     bool UsedLower = false;

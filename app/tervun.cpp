@@ -22,6 +22,10 @@ int main(int argc, char *argv[]) {
     if (lang_texts::LoadQtTranslations(QtTexts, QLocale::system()))
         QApplication::installTranslator(&QtTexts);
 
+    // Everything the program loads and keeps lies in the working directory.
+    if (!StartDirectoryUsable())
+        return 1;
+
     int Result = 0;
     {
         THauptfenster Window;

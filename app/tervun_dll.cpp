@@ -2,6 +2,7 @@
 
 #include "platform/file_names.h"
 #include "platform/file_query.h"
+#include "secure_wipe.h"
 
 #include <cstring>
 
@@ -31,26 +32,13 @@ const char16_t *Address(const std::u16string &Text) {
     return Text.empty() ? EmptyText16 : Text.c_str();
 }
 
-std::string CopyText(const char *Text) {
-    return Text == nullptr ? std::string() : Text;
-}
 std::u16string CopyText(const char16_t *Text) {
     return Text == nullptr ? std::u16string() : Text;
 }
 
-void WipeBytes(void *Bytes, std::size_t Size) {
-    // Through a volatile pointer, so the stores are not dropped as dead.
-    auto *Volatile = static_cast<volatile unsigned char *>(Bytes);
-    for (std::size_t i = 0; i < Size; ++i)
-        Volatile[i] = 0;
-}
-
-// The new text is taken first: the dialog may have left the address of Secret's own text.
+// The dialog may have left the address of Secret's own text, which Replace allows.
 void ReplaceSecret(std::string &Secret, const char *Text) {
-    std::string Fresh = CopyText(Text);
-    WipeBytes(Secret.data(), Secret.size());
-    Secret.swap(Fresh);
-    WipeBytes(Fresh.data(), Fresh.size());
+    secure_wipe::Replace(Secret, Text != nullptr ? std::string_view(Text) : std::string_view());
 }
 
 void CopySettings(TTervunData &Data, const TTervunDataPAS &Record) {
@@ -117,10 +105,32 @@ void UnloadTRVDll() {
     TervunPrefDialog = nullptr;
 }
 
+TTervunDataPAS &TTervunDataPAS::operator=(const TTervunDataPAS &Other) {
+    if (this == &Other)
+        return *this;
+    WipeSecrets();
+    SourceFile = Other.SourceFile;
+    TargetFile = Other.TargetFile;
+    Passphrase1 = Other.Passphrase1;
+    Passphrase2 = Other.Passphrase2;
+    MatrixName = Other.MatrixName;
+    CipherRounds = Other.CipherRounds;
+    MatrixSize = Other.MatrixSize;
+    EngineParam1 = Other.EngineParam1;
+    UseMMX = Other.UseMMX;
+    EngineParam2 = Other.EngineParam2;
+    Matrix = Other.Matrix;
+    return *this;
+}
+
 TTervunDataPAS::~TTervunDataPAS() {
-    WipeBytes(Passphrase1.data(), Passphrase1.size());
-    WipeBytes(Passphrase2.data(), Passphrase2.size());
-    WipeBytes(Matrix.data(), Matrix.size());
+    WipeSecrets();
+}
+
+void TTervunDataPAS::WipeSecrets() {
+    secure_wipe::Wipe(Passphrase1);
+    secure_wipe::Wipe(Passphrase2);
+    secure_wipe::Wipe(Matrix);
 }
 
 void RefreshEngineData(TTervunData &Data, const TTervunDataPAS &Record) {
@@ -155,8 +165,8 @@ void SetEngineDefaults(TTervunDataPAS &Record) {
     Record.EngineParam2 = 5;
     Record.TargetFile.clear();
     Record.SourceFile.clear();
-    Record.Passphrase1.clear();
-    Record.Passphrase2.clear();
+    secure_wipe::Wipe(Record.Passphrase1);
+    secure_wipe::Wipe(Record.Passphrase2);
     Record.MatrixName = TRVDllState == 3 ? u"Standard Matrix" : u"";
 }
 

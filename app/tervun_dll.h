@@ -56,9 +56,11 @@ struct TTervunDataPAS {
 
     TTervunDataPAS() = default;
     TTervunDataPAS(const TTervunDataPAS &) = default;
-    TTervunDataPAS &operator=(const TTervunDataPAS &) = default;
-    // The passphrases and the key matrix do not outlive the record in memory.
+    // The passphrases and the key matrix do not outlive the record in memory: an assignment
+    // wipes what it replaces, and so does the end of the record.
+    TTervunDataPAS &operator=(const TTervunDataPAS &Other);
     ~TTervunDataPAS();
+    void WipeSecrets();
 };
 
 // Before encode and decode: every field of Data from Record. Empty texts become the address

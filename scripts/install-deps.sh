@@ -12,6 +12,8 @@ packages=(
   fonts-dejavu-core fonts-urw-base35
   # The install test checks the desktop entry with desktop-file-validate.
   desktop-file-utils
+  # The fuzz targets: clang with its libFuzzer runtime.
+  clang libclang-rt-14-dev
   # Qt's translations of its own buttons and dialogs, loaded for the system's language.
   qt6-translations-l10n
 )

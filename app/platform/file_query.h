@@ -14,6 +14,9 @@ bool FileExists(const std::string &Path);
 // read.
 std::vector<std::string> ListFolder(const std::string &Folder, const char *Pattern);
 
+// True when both paths name one existing file (the same device and inode, links followed).
+bool SameFile(const std::string &First, const std::string &Second);
+
 // The process's current directory as the system reports it (no delimiter added).
 std::string CurrentDirectory();
 

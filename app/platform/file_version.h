@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,9 @@ struct VersionRecord {
 // The record of the file at Path (UTF-8). None when the file is missing, unreadable, not an
 // ELF file of this platform, carries no record, or is damaged.
 std::optional<VersionRecord> ReadVersionRecord(const std::string &Path);
+
+// As ReadVersionRecord for the image of a whole file held in memory.
+std::optional<VersionRecord> ParseVersionRecord(std::span<const unsigned char> Image);
 
 // The fixed file version of the file at Path; 0.0.0.0 whenever ReadVersionRecord gives none.
 FixedVersion FixedFileVersion(const std::string &Path);

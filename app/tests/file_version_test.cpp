@@ -101,8 +101,16 @@ TEST(FileVersion, DeliverablesCarryTheirRecords) {
         EXPECT_EQ(Record->value("NoSuchKey"), "");
         EXPECT_EQ(platform::FixedFileVersion(Row.Path), Expected);
 
+        // The same record from the file's image in memory.
+        const std::string Bytes = ReadAll(Row.Path);
+        const auto FromImage = platform::ParseVersionRecord(
+            {reinterpret_cast<const unsigned char *>(Bytes.data()), Bytes.size()});
+        ASSERT_TRUE(FromImage.has_value());
+        EXPECT_EQ(FromImage->FileVersion, Expected);
+        EXPECT_EQ(FromImage->Strings, Strings);
+
         // Loaded with the file, in a section of its own, 4-byte aligned.
-        const NoteSection Note = FindNoteSection(ReadAll(Row.Path));
+        const NoteSection Note = FindNoteSection(Bytes);
         EXPECT_EQ(Note.Header.sh_type, uint32_t(SHT_NOTE));
         EXPECT_TRUE(Note.Header.sh_flags & SHF_ALLOC);
         EXPECT_EQ(Note.Header.sh_addralign, 4u);

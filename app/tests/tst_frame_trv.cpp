@@ -19,6 +19,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
+#include <climits>
 #include <iterator>
 #include <stdexcept>
 
@@ -160,6 +163,8 @@ private slots:
     void engineNotReady_data();
     void engineNotReady();
     void progressFill();
+    void namesRefusedBeforeTheEngine_data();
+    void namesRefusedBeforeTheEngine();
     void encryptThenDecrypt();
     void engineErrorShowsTheEngineText();
     void abortDuringALargeFile();
@@ -474,6 +479,89 @@ void TestFrameTervun::progressFill() {
     QTest::mouseClick(F.B_Kodieren, Qt::LeftButton);
     QCOMPARE(F.IProgress->width(), 0);
     QCOMPARE(Boxes.Calls.size(), 1u);
+
+    // Values outside 0 to 100 keep the fill inside its bar.
+    FixtureSeen *Seen = FixtureObservationsOf(Dir.path() + tervun_dll::EngineFileName());
+    QVERIFY(Seen != nullptr);
+    Seen->ProgressSet = true;
+    const std::pair<int32_t, int> Cases[] = {{150, 500},     {-20, 0},   {INT32_MAX, 500},
+                                             {INT32_MIN, 0}, {100, 500}, {1, 5}};
+    for (const auto &[Progress, Width] : Cases) {
+        Seen->Progress = Progress;
+        Frame->CryptTimerTimer(Frame->CryptTimer);
+        QCOMPARE(F.IProgress->width(), Width);
+    }
+}
+
+void TestFrameTervun::namesRefusedBeforeTheEngine_data() {
+    QTest::addColumn<QString>("source"); // relative to the folder
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("undecodable"); // otherwise: the target is the source
+    QTest::addColumn<QString>("button");
+    // "a\xff" on disk reaches the frame as "a" U+FFFD, the name of its neighbour.
+    const QString Undecodable = QStringLiteral("a") + QChar(0xFFFD);
+    QTest::addRow("undecodable source") << Undecodable << "neu.trv" << true << "B_Kodieren";
+    QTest::addRow("undecodable target") << "README.trv" << Undecodable << true << "B_Dekodieren";
+    QTest::addRow("same name") << "README.trv"
+                               << "README.trv" << false << "B_Dekodieren";
+    QTest::addRow("same file, other spelling") << "README.trv"
+                                               << "sub/../README.trv" << false << "B_Kodieren";
+    QTest::addRow("hard link") << "README.trv"
+                               << "hardlink" << false << "B_Dekodieren";
+    QTest::addRow("symbolic link") << "README.trv"
+                                   << "symlink" << false << "B_Kodieren";
+}
+
+void TestFrameTervun::namesRefusedBeforeTheEngine() {
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(bool, undecodable);
+    QFETCH(QString, button);
+    TempAppDir Dir;
+    Dir.installEngine("engine_complete");
+    const QByteArray Folder = QByteArray::fromStdString(Dir.path());
+    const RawNamedFile Chosen(Folder + "a\xff", "chosen");
+    const RawNamedFile LookAlike(Folder + "a\xEF\xBF\xBD", "look-alike");
+    Dir.writeFile("README.trv", "encrypted");
+    Dir.makeFolder("sub");
+    const QByteArray Original = Folder + "README.trv";
+    QCOMPARE(::link(Original.constData(), (Folder + "hardlink").constData()), 0);
+    QCOMPARE(::symlink(Original.constData(), (Folder + "symlink").constData()), 0);
+    MessageBoxRecorder Boxes;
+    MainWindow W;
+    TFrame_Tervun *Frame = W->form().Frame_Tervun1;
+    Ui::TFrame_Tervun &F = Frame->form();
+    const QString Here = QString::fromStdString(Dir.path());
+    F.E_Quelldatei->setText(Here + source);
+    F.E_Zieldatei->setText(Here + target);
+    F.IProgress->resize(40, 16);
+
+    QTest::mouseClick(Frame->findChild<QPushButton *>(button), Qt::LeftButton);
+
+    QCOMPARE(Boxes.Calls.size(), 1u);
+    QCOMPARE(Boxes.Calls[0].Owner, Frame);
+    QCOMPARE(Q(Boxes.Calls[0].Caption), "TERVUN Kestrum");
+    QCOMPARE(Boxes.Calls[0].Style, MB_OK | MB_ICONERROR);
+    if (undecodable)
+        QCOMPARE(Boxes.Calls[0].Text,
+                 UndecodableNamesMessage({Here + QStringLiteral("a") + QChar(0xFFFD)}));
+    else
+        QVERIFY(Q(Boxes.Calls[0].Text).contains("dieselbe Datei"));
+    FixtureSeen *Seen = FixtureObservationsOf(Dir.path() + tervun_dll::EngineFileName());
+    QVERIFY(Seen != nullptr);
+    QCOMPARE(Seen->EncodeCalls + Seen->DecodeCalls, 0);
+    QCOMPARE(StatesOf(W), Idle);
+    QCOMPARE(F.IProgress->width(), 40);
+    QCOMPARE(LookAlike.contents(), std::string("look-alike"));
+    QCOMPARE(Chosen.contents(), std::string("chosen"));
+    QCOMPARE(ReadFile(Dir.path() + "README.trv"), std::string("encrypted"));
+
+    // A target of its own reaches the engine.
+    if (!undecodable) {
+        F.E_Zieldatei->setText(Here + "README");
+        QTest::mouseClick(Frame->findChild<QPushButton *>(button), Qt::LeftButton);
+        QCOMPARE(Seen->EncodeCalls + Seen->DecodeCalls, 1);
+    }
 }
 
 void TestFrameTervun::encryptThenDecrypt() {

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -180,6 +181,9 @@ private slots:
     void frameResize_data();
     void frameResize();
     void fileSelection();
+    void memoShowsOneLinePerPath_data();
+    void memoShowsOneLinePerPath();
+    void undecodableNameBesideItsLookAlike();
     void eraseRun();
     void noOnFirstQuestion();
     void failures_data();
@@ -307,6 +311,55 @@ void TestFrameWipe::fileSelection() {
     QCOMPARE(T.Dialogs.size(), std::size_t(3));
     QCOMPARE(T.Frame->FileList(), Second);
     QVERIFY(T.form().B_WipeFile->isEnabled());
+}
+
+void TestFrameWipe::memoShowsOneLinePerPath_data() {
+    QTest::addColumn<QString>("inside"); // the character inside the first file's name
+    for (const char16_t Code :
+         {u'\n', u'\r', u'\v', u'\f', u'\u0085', u'\u2028', u'\u2029', u'\uFDD0', u'\uFDD1'})
+        QTest::addRow("U+%04X", unsigned(Code)) << QString(QChar(Code));
+}
+
+void TestFrameWipe::memoShowsOneLinePerPath() {
+    QFETCH(QString, inside);
+    WipeWindow T;
+    const QStringList Paths{T.makeFile("one" + inside + "name", 10), T.makeFile("second", 10)};
+    T.choose(Paths);
+    QCOMPARE(T.Frame->FileList(), Paths);
+    const QTextDocument *Memo = T.form().M_DateiListe->document();
+    QCOMPARE(Memo->blockCount(), 2);
+    QCOMPARE(T.memoLines(),
+             (QStringList{T.Files.filePath(QString("one") + QChar(0xFFFD) + "name"), Paths[1]}));
+}
+
+void TestFrameWipe::undecodableNameBesideItsLookAlike() {
+    WipeWindow T;
+    const QByteArray Folder = QFile::encodeName(T.Files.path()) + '/';
+    // "a\xff" reaches the frame as "a" U+FFFD, which is the text of its neighbour's name.
+    const RawNamedFile Chosen(Folder + "a\xff", "chosen");
+    const RawNamedFile LookAlike(Folder + "a\xEF\xBF\xBD", "look-alike");
+    const QString Undecodable = QString::fromUtf8(Folder + "a\xff");
+    QCOMPARE(Undecodable, T.Files.filePath(QStringLiteral("a") + QChar(0xFFFD)));
+    const QString Plain = T.makeFile("plain.dat", 100);
+
+    // Refused at the choice with a message; the other file is taken.
+    T.choose({Undecodable, Plain});
+    QCOMPARE(T.Boxes.Calls.size(), std::size_t(1));
+    QCOMPARE(T.Boxes.Calls[0].Text, UndecodableNamesMessage({Undecodable}));
+    QCOMPARE(T.Boxes.Calls[0].Style, MB_OK | MB_ICONERROR);
+    QCOMPARE(T.Boxes.Calls[0].Owner, T.Frame);
+    QCOMPARE(T.Frame->FileList(), QStringList{Plain});
+    T.run();
+    QVERIFY(!QFile::exists(Plain));
+    QCOMPARE(Chosen.contents(), std::string("chosen"));
+    QCOMPARE(LookAlike.contents(), std::string("look-alike"));
+
+    // Nothing else chosen: the list stays as it was and there is nothing to erase.
+    T.choose({Undecodable});
+    QCOMPARE(T.Boxes.Calls.size(), std::size_t(3));
+    QVERIFY(T.Frame->FileList().isEmpty());
+    QVERIFY(!T.form().B_WipeFile->isEnabled());
+    QCOMPARE(LookAlike.contents(), std::string("look-alike"));
 }
 
 void TestFrameWipe::eraseRun() {

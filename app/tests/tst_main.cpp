@@ -23,8 +23,10 @@
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -115,11 +117,13 @@ private slots:
     void formResize_data();
     void formResize();
     void sideMenuChange();
+    void resizeDuringASlide();
     void sideMenuHighlightAndHover();
     void enableButtons();
     void updateLogo_data();
     void updateLogo();
     void closingEmptiesTheClipboard();
+    void unreadableStartDirectory();
 };
 
 void TestMain::startUp_data() {
@@ -405,6 +409,25 @@ void TestMain::sideMenuChange() {
     QCOMPARE(F.Frame_Tervun1->x(), 674);
 }
 
+void TestMain::resizeDuringASlide() {
+    TempAppDir Dir;
+    MainWindow W;
+    Ui::THauptfenster &F = W->form();
+    SleepRecorder Pauses;
+    bool Resized = false;
+    Pauses.OnSleep = [&](uint32_t Milliseconds) {
+        // Early in the slide in, as the user drags the window's corner.
+        if (Milliseconds == 10 && !Resized && !F.Frame_TervunMSG1->isHidden()) {
+            Resized = true;
+            W->resize(1000, 700);
+        }
+    };
+    QTest::mouseClick(F.LB_TervunMSG, Qt::LeftButton);
+    QVERIFY(Resized);
+    QCOMPARE(F.FramePanel->size(), QSize(774, 564));
+    QCOMPARE(F.Frame_TervunMSG1->geometry(), QRect(0, 0, 774, 564));
+}
+
 void TestMain::sideMenuHighlightAndHover() {
     TempAppDir Dir;
     MainWindow W;
@@ -553,12 +576,42 @@ void TestMain::updateLogo() {
 void TestMain::closingEmptiesTheClipboard() {
     TempAppDir Dir;
     MainWindow W;
-    QGuiApplication::clipboard()->setText("Passwort");
+    QClipboard *Clipboard = QGuiApplication::clipboard();
+    Clipboard->setText("Passwort");
+    // The selection too, where the platform has one (X11; not the offscreen platform).
+    const bool Selection = Clipboard->supportsSelection();
+    if (Selection) {
+        Clipboard->setText("Klartext", QClipboard::Selection);
+        QTRY_VERIFY(Clipboard->ownsSelection());
+    }
     QVERIFY(W->close());
-    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    QCOMPARE(Clipboard->text(), QString());
+    if (Selection)
+        QTRY_COMPARE(Clipboard->text(QClipboard::Selection), QString());
     // Also when the program never put anything there.
     QVERIFY(W->close());
-    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    QCOMPARE(Clipboard->text(), QString());
+}
+
+void TestMain::unreadableStartDirectory() {
+    MessageBoxRecorder Boxes;
+    QVERIFY(StartDirectoryUsable());
+    QVERIFY(Boxes.Calls.empty());
+
+    // Started in a folder that was deleted meanwhile.
+    QTemporaryDir Parent;
+    const std::string Gone = Parent.path().toStdString() + "/gone";
+    QVERIFY(::mkdir(Gone.c_str(), 0700) == 0);
+    {
+        WorkingDirectory Inside(Gone.c_str());
+        QVERIFY(::rmdir(Gone.c_str()) == 0);
+        QVERIFY(!StartDirectoryUsable());
+    }
+    QCOMPARE(Boxes.Calls.size(), 1u);
+    QVERIFY(Boxes.Calls[0].Owner == nullptr);
+    QCOMPARE(Boxes.Calls[0].Style, MB_OK | MB_ICONERROR);
+    QCOMPARE(Boxes.Calls[0].Caption, std::u16string(u"TERVUN Kestrum"));
+    QVERIFY(QString::fromStdU16String(Boxes.Calls[0].Text).startsWith("Der aktuelle Ordner"));
 }
 
 QTEST_MAIN(TestMain)

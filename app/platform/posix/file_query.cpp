@@ -28,6 +28,13 @@ std::vector<std::string> ListFolder(const std::string &Folder, const char *Patte
     return Names;
 }
 
+bool SameFile(const std::string &First, const std::string &Second) {
+    struct stat A {};
+    struct stat B {};
+    return ::stat(First.c_str(), &A) == 0 && ::stat(Second.c_str(), &B) == 0 &&
+           A.st_dev == B.st_dev && A.st_ino == B.st_ino;
+}
+
 std::string CurrentDirectory() {
     std::vector<char> Buffer(4096);
     while (::getcwd(Buffer.data(), Buffer.size()) == nullptr) {

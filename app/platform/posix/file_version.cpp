@@ -74,6 +74,23 @@ private:
     uint64_t Size = 0;
 };
 
+// A file's image already in memory, read with the same checks.
+class MemoryImage {
+public:
+    explicit MemoryImage(std::span<const unsigned char> Bytes) : Bytes(Bytes) {}
+
+    bool readAt(uint64_t Offset, std::span<unsigned char> Out) const {
+        if (Out.size() > Bytes.size() || Offset > Bytes.size() - Out.size())
+            return false;
+        if (!Out.empty())
+            std::memcpy(Out.data(), Bytes.data() + Offset, Out.size());
+        return true;
+    }
+
+private:
+    std::span<const unsigned char> Bytes;
+};
+
 template <typename T> T Load(std::span<const unsigned char> Bytes, size_t Offset) {
     T Value;
     std::memcpy(&Value, Bytes.data() + Offset, sizeof Value);
@@ -135,7 +152,7 @@ Scan ScanNotes(std::span<const unsigned char> Notes, uint64_t Alignment, Version
     return Scan::absent;
 }
 
-Scan ScanFile(const ReadOnlyFile &File, VersionRecord &Record) {
+template <typename Source> Scan ScanFile(const Source &File, VersionRecord &Record) {
     Elf64_Ehdr Header;
     if (!File.readAt(0, {reinterpret_cast<unsigned char *>(&Header), sizeof Header}))
         return Scan::absent;
@@ -190,6 +207,13 @@ std::optional<VersionRecord> ReadVersionRecord(const std::string &Path) {
         return std::nullopt;
     VersionRecord Record;
     if (ScanFile(File, Record) != Scan::found)
+        return std::nullopt;
+    return Record;
+}
+
+std::optional<VersionRecord> ParseVersionRecord(std::span<const unsigned char> Image) {
+    VersionRecord Record;
+    if (ScanFile(MemoryImage(Image), Record) != Scan::found)
         return std::nullopt;
     return Record;
 }

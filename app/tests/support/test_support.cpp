@@ -12,10 +12,13 @@
 #include <QTest>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 namespace testsupport {
 
@@ -28,6 +31,38 @@ TempAppDir::~TempAppDir() {
     if (::chdir(Previous.c_str()) != 0) {
         [[maybe_unused]] const int Root = ::chdir("/");
     }
+}
+
+RawNamedFile::RawNamedFile(QByteArray Path, std::string_view Contents) : Path(std::move(Path)) {
+    const int Fd = ::open(this->Path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool Written =
+        Fd >= 0 && ::write(Fd, Contents.data(), Contents.size()) == ssize_t(Contents.size());
+    if (Fd >= 0)
+        ::close(Fd);
+    if (!Written)
+        throw std::runtime_error("cannot write a file under a raw name");
+}
+
+RawNamedFile::~RawNamedFile() {
+    ::unlink(Path.constData());
+}
+
+std::string RawNamedFile::contents() const {
+    std::string Result;
+    const int Fd = ::open(Path.constData(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0)
+        return Result;
+    char Buffer[4096];
+    ssize_t Got;
+    while ((Got = ::read(Fd, Buffer, sizeof Buffer)) > 0)
+        Result.append(Buffer, size_t(Got));
+    ::close(Fd);
+    return Result;
+}
+
+bool RawNamedFile::exists() const {
+    struct stat Info {};
+    return ::lstat(Path.constData(), &Info) == 0;
 }
 
 std::string TempAppDir::path() const {

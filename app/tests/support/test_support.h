@@ -10,6 +10,7 @@
 #include "platform/shell.h"
 #include "platform/timing.h"
 
+#include <QByteArray>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -44,6 +45,23 @@ public:
 private:
     QTemporaryDir Dir;
     std::string Previous;
+};
+
+// A file under a name given as raw bytes, which need not be UTF-8. Removed at the end of its
+// scope: a folder's clean-up through Qt cannot remove a name that is not UTF-8.
+class RawNamedFile {
+public:
+    RawNamedFile(QByteArray Path, std::string_view Contents);
+    ~RawNamedFile();
+    RawNamedFile(const RawNamedFile &) = delete;
+    RawNamedFile &operator=(const RawNamedFile &) = delete;
+
+    // The contents now; empty when the file is gone.
+    std::string contents() const;
+    bool exists() const;
+
+private:
+    QByteArray Path;
 };
 
 // Full path of a fixture module: "engine_complete" (6.4.17, all eight exports), "engine_640",
