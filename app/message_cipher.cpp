@@ -54,7 +54,7 @@ public:
     explicit IVStreamUse(int32_t n) : n_(static_cast<std::size_t>(n)) {}
     IVStreamUse(const IVStreamUse &) = delete;
     IVStreamUse &operator=(const IVStreamUse &) = delete;
-    ~IVStreamUse() { wipe_memset(IVBuffer, 0, n_); }
+    ~IVStreamUse() { secure_wipe::Wipe(IVBuffer, n_); }
 
     std::span<uint8_t, IVStreamBytes> stream() { return std::span(IVBuffer); }
 
