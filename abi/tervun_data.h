@@ -5,6 +5,9 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#ifndef __cplusplus
+#include <uchar.h> /* char16_t is a type of its own only in C++ */
+#endif
 
 #ifdef __cplusplus
 extern "C" {
