@@ -1,9 +1,11 @@
 #include "test_support.h"
 
+#include "http_server.h"
 #include "lang_texts.h"
 #include "platform/file_query.h"
 #include "platform/timing.h"
 #include "tervun_dll.h"
+#include "update_check.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,18 @@
 #include <stdexcept>
 
 namespace testsupport {
+
+namespace {
+
+// No test program asks the update server the program was built for: the main window's update
+// check meets a port that refuses, unless a test serves a list of its own.
+struct NoUpdateServer {
+    ClosedLoopbackPort Port;
+    NoUpdateServer() { update_check::SetUpdateServer(Port.url()); }
+};
+const NoUpdateServer RefusingUpdateServer;
+
+} // namespace
 
 TempAppDir::TempAppDir() : Previous(platform::CurrentDirectory()) {
     if (!Dir.isValid() || ::chdir(Dir.path().toStdString().c_str()) != 0)
