@@ -1,5 +1,6 @@
 // The update check at start-up: the update list from the update server, and the versions it
-// names compared with those of the files in AppDir. No widgets, no state between calls.
+// names compared with those of the files in AppDir. No widgets; nothing is kept from one check
+// to the next.
 #pragma once
 
 #include "platform/file_version.h"
