@@ -124,9 +124,11 @@ std::vector<std::string> SplitText(std::string_view Sep, std::string_view Text, 
     }
     Pieces.reserve(size_t(Limit));
     const auto Add = [&Pieces](std::string_view Piece) {
-        // The room grows five pieces at a time.
+        // The room grows by five pieces or by half of itself, whichever is more: five at a
+        // time alone makes long texts quadratic, and a list of a megabyte of empty lines
+        // would hold the start for minutes.
         if (Pieces.size() == Pieces.capacity())
-            Pieces.reserve(Pieces.size() + 5);
+            Pieces.reserve(Pieces.size() + std::max<size_t>(5, Pieces.size() / 2));
         Pieces.emplace_back(Piece);
     };
     size_t Pos = 0;

@@ -277,6 +277,13 @@ TEST_F(UpdateCheck, LongListsAreCutAtTheLimit) {
     EXPECT_EQ(DownloadText(Server.url(), Text), -1);
     EXPECT_EQ(Text.size(), MaxListSize);
     EXPECT_EQ(Text, Body.substr(0, MaxListSize));
+
+    // Half a million empty lines are read through like any list (the splitter grows its room
+    // in proportion, not five pieces at a time).
+    std::string Breaks;
+    while (Breaks.size() < MaxListSize - 100)
+        Breaks += "\r\n";
+    EXPECT_EQ(Check(Breaks + H + Newer), -1);
 }
 
 TEST_F(UpdateCheck, Request) {
