@@ -11,8 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 
 namespace {
 
@@ -58,8 +60,8 @@ TEST(SplitText, Table) {
         {";", "\0a;b"sv, 0, {}},
     };
     for (const SplitRow &Row : Rows) {
-        SCOPED_TRACE(testing::Message() << "'" << Row.Text << "' at '" << Row.Sep << "' limit "
-                                        << Row.Limit);
+        SCOPED_TRACE(testing::Message()
+                     << "'" << Row.Text << "' at '" << Row.Sep << "' limit " << Row.Limit);
         EXPECT_EQ(SplitText(Row.Sep, Row.Text, Row.Limit), Row.Expected);
     }
 }
@@ -128,8 +130,8 @@ TEST(CompareVersions, Table) {
         {{}, {}, 0},
     };
     for (const auto &Row : Rows) {
-        SCOPED_TRACE(testing::Message() << Row.A.Major << "." << Row.A.Minor << "."
-                                        << Row.A.Release << "." << Row.A.Build);
+        SCOPED_TRACE(testing::Message() << Row.A.Major << "." << Row.A.Minor << "." << Row.A.Release
+                                        << "." << Row.A.Build);
         EXPECT_EQ(CompareVersions(Row.A, Row.B), Row.Result);
     }
 }

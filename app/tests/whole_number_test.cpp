@@ -94,7 +94,8 @@ TEST(WholeNumber, ReadsOnlyTheViewItIsGiven) {
     // A view into a longer text ends where the view ends.
     constexpr std::string_view Text = "12345";
     EXPECT_EQ(ParseInt64(Text.substr(0, 2)), 12);
-    EXPECT_EQ(ParseInt64(std::string_view("7\0" "8", 3)), std::nullopt);
+    using namespace std::string_view_literals;
+    EXPECT_EQ(ParseInt64("7\08"sv), std::nullopt);
 }
 
 } // namespace
