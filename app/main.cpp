@@ -23,6 +23,7 @@
 #include "ui_frame_trvversion.h"
 #include "ui_frame_wipe.h"
 #include "ui_main.h"
+#include "update_check.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -150,8 +151,9 @@ void THauptfenster::FormCreate(QObject *Sender) {
     // 8. The first layout.
     FormResize(Sender);
 
-    // 9. The update check (CheckForUpdates(AppDir), with the update check) shows IUpdateInfo
-    //    when it finds a newer version.
+    // The update check; synchronous, so the window appears once it has its answer.
+    if (update_check::CheckForUpdates(AppDir) != 0)
+        ui->IUpdateInfo->setVisible(true);
 }
 
 void THauptfenster::FormShow(QObject *) {

@@ -1,53 +1,67 @@
 #include "whole_number.h"
 
+#include <limits>
+
 namespace whole_number {
 
+namespace {
+
+// The value of Char as a digit; a value of Base or more when it is none.
+unsigned DigitValue(char Char) {
+    if (Char >= '0' && Char <= '9')
+        return unsigned(Char - '0');
+    if (Char >= 'a' && Char <= 'f')
+        return unsigned(Char - 'a' + 10);
+    if (Char >= 'A' && Char <= 'F')
+        return unsigned(Char - 'A' + 10);
+    return 99;
+}
+
+} // namespace
+
 std::optional<int64_t> ParseInt64(std::string_view Text) {
-    while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t'))
-        Text.remove_prefix(1);
-    bool Negative = false;
-    if (!Text.empty() && (Text.front() == '+' || Text.front() == '-')) {
-        Negative = Text.front() == '-';
-        Text.remove_prefix(1);
-    }
-    unsigned Base = 10;
-    if (!Text.empty() && Text.front() == '$') {
-        Base = 16;
-        Text.remove_prefix(1);
-    } else if (Text.size() >= 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X')) {
-        Base = 16;
-        Text.remove_prefix(2);
-    } else if (!Text.empty() && Text.front() == '&') {
-        Base = 8;
-        Text.remove_prefix(1);
-    } else if (!Text.empty() && Text.front() == '%') {
-        Base = 2;
-        Text.remove_prefix(1);
-    }
-    if (Text.empty())
+    size_t Pos = Text.find_first_not_of(" \t");
+    if (Pos == std::string_view::npos)
         return std::nullopt;
+    bool Negative = false;
+    if (Text[Pos] == '+' || Text[Pos] == '-')
+        Negative = Text[Pos++] == '-';
+
+    unsigned Base = 10;
+    const std::string_view Rest = Text.substr(Pos);
+    if (Rest.starts_with('$')) {
+        Base = 16;
+        Pos += 1;
+    } else if (Rest.starts_with("0x") || Rest.starts_with("0X")) {
+        Base = 16;
+        Pos += 2;
+    } else if (Rest.starts_with('&')) {
+        Base = 8;
+        Pos += 1;
+    } else if (Rest.starts_with('%')) {
+        Base = 2;
+        Pos += 1;
+    }
+    if (Pos == Text.size())
+        return std::nullopt;
+
+    constexpr uint64_t Max = std::numeric_limits<uint64_t>::max();
     uint64_t Value = 0;
-    for (const char C : Text) {
-        unsigned Digit;
-        if (C >= '0' && C <= '9')
-            Digit = unsigned(C - '0');
-        else if (C >= 'a' && C <= 'f')
-            Digit = unsigned(C - 'a' + 10);
-        else if (C >= 'A' && C <= 'F')
-            Digit = unsigned(C - 'A' + 10);
-        else
-            return std::nullopt;
-        if (Digit >= Base || Value > (UINT64_MAX - Digit) / Base)
+    for (; Pos < Text.size(); ++Pos) {
+        const unsigned Digit = DigitValue(Text[Pos]);
+        if (Digit >= Base || Value > (Max - Digit) / Base)
             return std::nullopt;
         Value = Value * Base + Digit;
     }
+
     if (Base == 10) {
-        // The magnitude of INT64_MIN is one more than INT64_MAX.
-        if (Value > uint64_t(INT64_MAX) + (Negative ? 1u : 0u))
+        // The magnitude of int64_t's smallest value is one above its largest.
+        const uint64_t Limit = uint64_t(std::numeric_limits<int64_t>::max()) + (Negative ? 1 : 0);
+        if (Value > Limit)
             return std::nullopt;
     }
-    const int64_t Signed = int64_t(Value);
-    return Negative ? int64_t(0 - uint64_t(Signed)) : Signed;
+    // Unsigned negation: defined for every value, and the smallest int64_t comes out whole.
+    return int64_t(Negative ? 0 - Value : Value);
 }
 
 } // namespace whole_number

@@ -9,6 +9,7 @@
 #include "frame_trvmsg.h"
 #include "frame_trvversion.h"
 #include "frame_wipe.h"
+#include "http_server.h"
 #include "lang_texts.h"
 #include "platform/file_query.h"
 #include "tervun_dll.h"
@@ -122,6 +123,8 @@ private slots:
     void enableButtons();
     void updateLogo_data();
     void updateLogo();
+    void updateCheckAtStart_data();
+    void updateCheckAtStart();
     void closingEmptiesTheClipboard();
     void unreadableStartDirectory();
 };
@@ -571,6 +574,39 @@ void TestMain::updateLogo() {
         QCOMPARE(Shell.Calls[0].Target, std::string("http://tervun.example/?page_id=2#update"));
         QVERIFY(OpenAtStart);
     }
+}
+
+void TestMain::updateCheckAtStart_data() {
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("newer") << QByteArray("[UPDATEFILES]\r\nUpdater;1.0\r\n") << true;
+    QTest::newRow("not newer") << QByteArray("[UPDATEFILES]\r\nUpdater;0.0\r\n") << false;
+    QTest::newRow("no list") << QByteArray("Not Found") << false;
+}
+
+void TestMain::updateCheckAtStart() {
+    QFETCH(QByteArray, list);
+    QFETCH(bool, shown);
+    LoopbackHttpServer Server;
+    Server.serve(list.toStdString());
+    const UpdateServerScope Scope(Server.url());
+    TempAppDir Dir;
+    lang_texts::SetLangMessage(508, u"Webseite öffnen?");
+    MainWindow W;
+    Ui::THauptfenster &F = W->form();
+    QCOMPARE(Server.requests().size(), size_t(1));
+    QCOMPARE(F.IUpdateInfo->isVisible(), shown);
+    if (!shown)
+        return;
+
+    // The icon offers what the update logo offers.
+    MessageBoxRecorder Boxes;
+    ShellRecorder Shell;
+    QTest::mouseClick(F.IUpdateInfo, Qt::LeftButton);
+    QCOMPARE(Boxes.Calls.size(), size_t(1));
+    QCOMPARE(Boxes.Calls[0].Text, std::u16string(u"Webseite öffnen?"));
+    QCOMPARE(Boxes.Calls[0].Style, MB_YESNO | MB_ICONQUESTION);
+    QVERIFY(Shell.Calls.empty());
 }
 
 void TestMain::closingEmptiesTheClipboard() {

@@ -1,11 +1,13 @@
 #include "test_support.h"
 
+#include "http_server.h"
 #include "lang_texts.h"
 #include "lng_dll.h"
 #include "platform/file_query.h"
 #include "platform/timing.h"
 #include "settings_ini.h"
 #include "tervun_dll.h"
+#include "update_check.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,18 @@
 #include <utility>
 
 namespace testsupport {
+
+namespace {
+
+// No test program asks the update server the program was built for: the main window's update
+// check meets a port that refuses, unless a test serves a list of its own.
+struct NoUpdateServer {
+    ClosedLoopbackPort Port;
+    NoUpdateServer() { update_check::SetUpdateServer(Port.url()); }
+};
+const NoUpdateServer RefusingUpdateServer;
+
+} // namespace
 
 TempAppDir::TempAppDir() : Previous(platform::CurrentDirectory()) {
     if (!Dir.isValid() || ::chdir(Dir.path().toStdString().c_str()) != 0)
