@@ -6,6 +6,7 @@
 #include "platform/file_version.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,11 @@ int32_t CheckForUpdates(const std::string &AppDir, const std::string &ServerAddr
 // The address CheckForUpdates(AppDir) asks: the build's choice until this is called (tests
 // point it at a server of their own). Returns the address set before.
 std::string SetUpdateServer(std::string ServerAddress);
+
+// True when Text, an update list, names a file whose listed version is newer than what
+// LocalVersion gives for that name; the first such entry ends the search.
+bool ListNamesNewerFile(std::string_view Text,
+                        const std::function<TFileVersion(const std::string &)> &LocalVersion);
 
 // Fetches URL into Text: -1 when the server answered, whatever its status, with Text the body
 // received (each piece of ChunkSize bytes cut at its first zero byte, at most MaxListSize bytes
