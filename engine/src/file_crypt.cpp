@@ -217,7 +217,7 @@ Outcome encrypt_file(const std::string &source, const std::string &target, const
     if (IoError e = in.open(source))
         return source_failure(e, source);
     AtomicOutput out;
-    if (IoError e = out.open(target, in.id()))
+    if (IoError e = out.prepare(target, in.id()))
         return target_failure(e, target);
 
     randombytes_buf(header.salt.data(), header.salt.size());
@@ -227,6 +227,8 @@ Outcome encrypt_file(const std::string &source, const std::string &target, const
         return derive_failure(Derived::out_of_memory);
     if (Derived d = derive_serving(secrets, header, *keys, observer); d != Derived::ok)
         return derive_failure(d);
+    if (IoError e = out.create())
+        return target_failure(e, target);
 
     crypto_secretstream_xchacha20poly1305_init_push(stream.get(), header.stream_header.data(),
                                                     keys->stream_key);
@@ -313,7 +315,7 @@ Outcome decrypt_file(const std::string &source, const std::string &target, const
     }
 
     AtomicOutput out;
-    if (IoError e = out.open(target, in.id()))
+    if (IoError e = out.prepare(target, in.id()))
         return target_failure(e, target);
 
     Secure<FileKeys> keys;
@@ -331,6 +333,8 @@ Outcome decrypt_file(const std::string &source, const std::string &target, const
                     "Die Datei " + quoted(source) +
                         " lässt sich nicht entschlüsseln: Passphrasen oder "
                         "Matrix sind falsch, oder der Dateikopf ist beschädigt.");
+    if (IoError e = out.create())
+        return target_failure(e, target);
 
     const std::size_t chunk = header.chunk_bytes;
     const std::size_t record = chunk + kAbytes;

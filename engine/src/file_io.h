@@ -56,29 +56,44 @@ private:
     FileId id_;
 };
 
-// A temporary file beside the target; commit() renames it into place, otherwise it is removed.
+// The target's new contents: an unnamed file in the target's folder that gets its name only when
+// complete and on disk, so that no kill or crash ever leaves a partial file under any name. Where
+// the file system has no unnamed files, a hidden temporary file beside the target stands in and
+// is removed on failure. Either way the file has mode 0600, whatever the umask.
 class AtomicOutput {
 public:
-    AtomicOutput() = default;
+    enum class Naming {
+        unnamed_if_possible,
+        named, // always the named temporary file (tests of the fallback)
+    };
+    explicit AtomicOutput(Naming naming = Naming::unnamed_if_possible) : naming_(naming) {}
     ~AtomicOutput();
     AtomicOutput(const AtomicOutput &) = delete;
     AtomicOutput &operator=(const AtomicOutput &) = delete;
 
-    // Checks the target against the source (also through links and other spellings) and creates
-    // the temporary file in the target's folder.
-    IoError open(const std::string &target, const FileId &source);
+    // Checks the target against the source (also through links and other spellings) and opens
+    // the target's folder; creates nothing yet.
+    IoError prepare(const std::string &target, const FileId &source);
+    // Creates the new file in the folder that prepare() opened.
+    IoError create();
     IoError write(std::span<const uint8_t> data);
-    // Flushes the data to disk and replaces the target with it.
+    // Flushes the data to disk and puts it in place of the target.
     IoError commit();
-    // Removes the temporary file; also done by the destructor when commit() did not succeed.
+    // Drops what was written; also done by the destructor when commit() did not succeed.
     void discard();
 
-    // Name of the temporary file inside the target's folder (for tests).
+    // Name of the temporary file inside the target's folder; empty while the file has no name.
     const std::string &temp_name() const { return temp_name_; }
+    bool unnamed() const { return unnamed_; }
 
 private:
+    IoError create_named();
+    IoError link_unnamed();
+
+    Naming naming_;
     int dir_fd_ = -1;
     int fd_ = -1;
+    bool unnamed_ = false;
     std::string name_;
     std::string temp_name_;
     uint64_t written_ = 0;

@@ -8,8 +8,10 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace tervun_engine {
 namespace {
@@ -151,6 +153,37 @@ TEST_F(EngineApi, AbortFromTheEventLoopStopsAtTheNextChunk) {
     EXPECT_EQ(read_file(dir.path("big.trv")), "older file");
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"big", "big.trv"}));
     EXPECT_TRUE(error_text().empty());
+}
+
+// A call from another thread while one runs is refused with a text of its own; the running call
+// keeps its result and its text.
+TEST_F(EngineApi, ASecondCallWhileOneRunsIsRefused) {
+    write_file(dir.path("big"), random_bytes(32 * 1024 * 1024));
+    std::atomic<bool> done{false};
+    int32_t refused = -1;
+    std::u16string refused_text;
+    std::thread other([&] {
+        const std::u16string from = std::filesystem::path(dir.path("missing")).u16string();
+        const std::u16string to = std::filesystem::path(dir.path("out")).u16string();
+        TTervunData d{};
+        d.SourceFile = from.c_str();
+        d.TargetFile = to.c_str();
+        d.Passphrase1 = "x";
+        d.Passphrase2 = "";
+        while (!done && refused != 2) {
+            refused = engine.decode(nullptr, &d);
+            refused_text = engine.last_error();
+        }
+    });
+    const int32_t result = engine.encode(nullptr, &record(dir.path("big"), dir.path("big.trv")));
+    const std::u16string text = error_text();
+    done = true;
+    other.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(text.empty()) << std::string(text.begin(), text.end());
+    ASSERT_EQ(refused, 2) << "the other thread never met the running call";
+    EXPECT_EQ(refused_text, u"Es läuft bereits eine Ver- oder Entschlüsselung.");
+    EXPECT_FALSE(std::filesystem::exists(dir.path("out")));
 }
 
 TEST_F(EngineApi, AbortOutsideACallHasNoEffect) {

@@ -14,6 +14,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tervun_engine {
@@ -155,6 +156,12 @@ TEST_F(FileCrypt, DamagedFilesAreRefusedAndTheTargetSurvives) {
         {"reserved field", 100, flip(14), Status::header_damaged},
         {"memory cost far too high", 100, [](std::string &f) { f[23] = '\x7f'; },
          Status::header_damaged},
+        {"more passes than any strength step", 100, [](std::string &f) { f[16] = 5; },
+         Status::header_damaged},
+        // Would cost seconds and 1 GiB of memory before the MAC could fail.
+        {"10 passes over 1 GiB", 100,
+         [](std::string &f) { f.replace(16, 8, std::string("\x0a\0\0\0\0\0\x10\0", 8)); },
+         Status::header_damaged},
         {"chunk size", 100, flip(27), Status::header_damaged},
         {"salt", 100, flip(40), Status::wrong_key},
         {"stream header", 100, flip(60), Status::wrong_key},
@@ -229,6 +236,110 @@ TEST_F(FileCrypt, AbortHalfWayLeavesNoTargetAndNoTemporary) {
         EXPECT_EQ(read_file(dir.path("old")), "keep me");
         EXPECT_EQ(dir.entries(), (std::set<std::string>{"old", "plain", "sealed.trv"}));
     }
+}
+
+// Killed by any signal in the middle of a file: no partial file under any name, the target intact.
+TEST_F(FileCrypt, KilledMidFileLeavesNoTraceAndTheTargetIntact) {
+    make_sealed(16 * kChunk);
+    write_file(dir.path("old"), "keep me");
+    const std::set<std::string> before = dir.entries();
+    for (int sig : {SIGKILL, SIGTERM, SIGHUP}) {
+        for (bool encrypting : {true, false}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + (encrypting ? ", encrypt" : ", decrypt"));
+            int ready[2];
+            ASSERT_EQ(pipe(ready), 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(ready[0]);
+                std::signal(sig, SIG_DFL);
+                sigset_t all;
+                sigfillset(&all);
+                sigprocmask(SIG_UNBLOCK, &all, nullptr);
+                // Stops a quarter of the way through, with part of the output written.
+                struct Halfway : Observer {
+                    int fd = -1;
+                    bool keep_going(int percent) override {
+                        if (percent >= 25) {
+                            const char c = 1;
+                            if (::write(fd, &c, 1) == 1)
+                                for (;;)
+                                    pause();
+                        }
+                        return true;
+                    }
+                } halfway;
+                halfway.fd = ready[1];
+                if (encrypting)
+                    encrypt(dir.path("plain"), dir.path("old"), halfway);
+                else
+                    decrypt_file(dir.path("sealed.trv"), dir.path("old"), secrets(), halfway);
+                _exit(0);
+            }
+            ::close(ready[1]);
+            char c = 0;
+            const bool reached = ::read(ready[0], &c, 1) == 1;
+            ::close(ready[0]);
+            ::kill(child, reached ? sig : SIGKILL);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(reached) << "the child ended before it was half-way";
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+            EXPECT_EQ(read_file(dir.path("old")), "keep me");
+            EXPECT_EQ(dir.entries(), before);
+        }
+    }
+}
+
+// Argon2 takes its time; meanwhile nothing of the output exists yet.
+TEST_F(FileCrypt, NothingIsCreatedBeforeTheKeyIsDerived) {
+    write_file(dir.path("plain"), "abc");
+    EncryptOptions options;
+    options.strength = 1; // long enough to be asked during the derivation
+    Recorder r;
+    ASSERT_EQ(encrypt_file(dir.path("plain"), dir.path("s.trv"), secrets(), options, r).status,
+              Status::ok);
+    const std::set<std::string> before = dir.entries();
+    struct Watcher : Observer {
+        const TempDir *dir = nullptr;
+        std::vector<std::set<std::string>> seen; // the folder at each call during the derivation
+        bool keep_going(int percent) override {
+            if (percent == 0)
+                seen.push_back(dir->entries());
+            return true;
+        }
+    };
+    for (bool encrypting : {true, false}) {
+        SCOPED_TRACE(encrypting ? "encrypt" : "decrypt");
+        Watcher watcher;
+        watcher.dir = &dir;
+        Outcome o = encrypting ? encrypt_file(dir.path("plain"), dir.path("new"), secrets(),
+                                              options, watcher)
+                               : decrypt_file(dir.path("s.trv"), dir.path("new"), secrets(), watcher);
+        ASSERT_EQ(o.status, Status::ok) << o.message;
+        ASSERT_FALSE(watcher.seen.empty());
+        for (const auto &entries : watcher.seen)
+            EXPECT_EQ(entries, before);
+        std::filesystem::remove(dir.path("new"));
+    }
+}
+
+TEST_F(FileCrypt, WrittenFilesAreForTheOwnerOnlyWhateverTheUmask) {
+    const mode_t saved = umask(0);
+    write_file(dir.path("plain"), "data");
+    write_file(dir.path("old"), "old");
+    ::chmod(dir.path("old").c_str(), 0666);
+    const Outcome e = encrypt(dir.path("plain"), dir.path("new.trv"));
+    const Outcome d = decrypt(dir.path("new.trv"), dir.path("old"));
+    umask(saved);
+    ASSERT_EQ(e.status, Status::ok) << e.message;
+    ASSERT_EQ(d.status, Status::ok) << d.message;
+    for (const char *name : {"new.trv", "old"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.path(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+    }
+    EXPECT_EQ(read_file(dir.path("old")), "data");
 }
 
 TEST_F(FileCrypt, AbortWhileTheKeyIsDerived) {

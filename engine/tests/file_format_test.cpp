@@ -54,8 +54,10 @@ TEST(FileFormat, ParserRefusesWhatNoWriterProduces) {
     };
     const Case cases[] = {
         {"opslimit 0", [](FileHeader &h) { h.kdf.opslimit = 0; }, HeaderCheck::invalid},
-        {"opslimit too high", [](FileHeader &h) { h.kdf.opslimit = 11; }, HeaderCheck::invalid},
-        {"opslimit at the limit", [](FileHeader &h) { h.kdf.opslimit = 10; }, HeaderCheck::ok},
+        {"opslimit above the highest strength", [](FileHeader &h) { h.kdf.opslimit = 5; },
+         HeaderCheck::invalid},
+        {"opslimit at the highest strength", [](FileHeader &h) { h.kdf.opslimit = 4; },
+         HeaderCheck::ok},
         {"memory below Argon2's minimum", [](FileHeader &h) { h.kdf.memlimit_kib = 7; },
          HeaderCheck::invalid},
         {"memory above 1 GiB", [](FileHeader &h) { h.kdf.memlimit_kib = 1024 * 1024 + 1; },
