@@ -133,7 +133,9 @@ TEST_F(EngineApi, BadRecordsAreRefusedWithAText) {
 // As in the program: a timer polls the progress and presses abort from the events that the
 // engine serves during its call.
 TEST_F(EngineApi, AbortFromTheEventLoopStopsAtTheNextChunk) {
-    write_file(dir.path("big"), random_bytes(16 * 1024 * 1024));
+    // Many more chunks than are in flight at once: the progress passes 30 % before the last one
+    // is read.
+    write_file(dir.path("big"), random_bytes(64 * 1024 * 1024));
     write_file(dir.path("big.trv"), "older file");
     std::vector<int32_t> polled;
     QTimer timer;
