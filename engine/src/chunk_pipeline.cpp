@@ -23,12 +23,17 @@ unsigned ChunkPipeline::workers_for(uint64_t chunks) {
         std::min<uint64_t>({kMaxWorkers, cores, std::max<uint64_t>(1, chunks)}));
 }
 
-ChunkPipeline::ChunkPipeline(AtomicOutput &out, std::size_t chunk_capacity, unsigned workers,
-                             Transform transform)
-    : out_(out), transform_(std::move(transform)),
-      slots_(kSlotsPerWorker * std::max(1u, workers) + kExtraSlots) {
-    for (Slot &s : slots_)
-        s.chunk.bytes.resize(chunk_capacity);
+ChunkPipeline::ChunkPipeline(SourceFile &in, AtomicOutput &out, std::size_t chunk_capacity,
+                             unsigned workers, Transform transform)
+    : in_(in), out_(out), transform_(std::move(transform)),
+      slots_(kSlotsPerWorker * std::max(1u, workers) + kExtraSlots),
+      memory_(slots_.size() * chunk_capacity) {
+    if (!memory_.valid()) {
+        failure_.io = {IoError::write_failed, ENOMEM};
+        return;
+    }
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        slots_[i].chunk.bytes = {memory_.data() + i * chunk_capacity, chunk_capacity};
     try {
         writer_ = std::thread([this] { write(); });
         for (unsigned i = 0; i < std::max(1u, workers); ++i)
@@ -53,9 +58,10 @@ ChunkPipeline::~ChunkPipeline() {
         t.join();
     if (writer_.joinable())
         writer_.join();
-    // Plaintext passed through every chunk.
-    for (Slot &s : slots_)
-        sodium_memzero(s.chunk.bytes.data(), s.chunk.bytes.size());
+    // Plaintext passed through every chunk that was used.
+    const std::size_t used = static_cast<std::size_t>(std::min<uint64_t>(next_fill_, slots_.size()));
+    for (std::size_t i = 0; i < used; ++i)
+        sodium_memzero(slots_[i].chunk.bytes.data(), slots_[i].chunk.bytes.size());
 }
 
 ChunkPipeline::Chunk *ChunkPipeline::acquire(std::chrono::milliseconds wait) {
@@ -66,6 +72,7 @@ ChunkPipeline::Chunk *ChunkPipeline::acquire(std::chrono::milliseconds wait) {
         return nullptr;
     s.state = State::filling;
     s.fault = ChunkFault::none;
+    s.read_error = {};
     s.chunk.index = next_fill_++;
     return &s.chunk;
 }
@@ -104,9 +111,17 @@ void ChunkPipeline::work() {
         queue_.pop_front();
         const bool skip = static_cast<bool>(failure_);
         lock.unlock();
-        const ChunkFault fault = skip ? ChunkFault::none : transform_(s->chunk);
+        ChunkFault fault = ChunkFault::none;
+        IoError read_error;
+        if (!skip) {
+            Chunk &c = s->chunk;
+            read_error = in_.read_at(c.bytes.first(c.length), c.offset, c.size);
+            if (!read_error)
+                fault = c.size == c.length ? transform_(c) : ChunkFault::source_changed;
+        }
         lock.lock();
         s->fault = fault;
+        s->read_error = read_error;
         s->state = State::done;
         chunk_done_.notify_all();
     }
@@ -119,8 +134,9 @@ void ChunkPipeline::write() {
         chunk_done_.wait(lock, [&] { return stopping_ || s.state == State::done; });
         if (stopping_)
             return;
-        if (!failure_ && s.fault != ChunkFault::none) {
+        if (!failure_ && (s.fault != ChunkFault::none || s.read_error)) {
             failure_.fault = s.fault;
+            failure_.read = s.read_error;
             failure_.index = s.chunk.index;
         }
         if (!failure_) {
@@ -131,7 +147,7 @@ void ChunkPipeline::write() {
                 failure_.io = e;
         }
         if (!failure_)
-            consumed_written_.fetch_add(s.chunk.consumed, std::memory_order_relaxed);
+            consumed_written_.fetch_add(s.chunk.length, std::memory_order_relaxed);
         s.state = State::free;
         ++next_write_;
         slot_freed_.notify_all();

@@ -76,6 +76,9 @@ std::string reason(int err) {
         return "zu viele symbolische Verknüpfungen";
     case EISDIR:
         return "ist ein Ordner";
+    case ENOMEM:
+    case EAGAIN:
+        return "nicht genug Arbeitsspeicher";
     default:
         return "Systemfehler " + std::to_string(err);
     }
@@ -270,23 +273,23 @@ ChunkPipeline::Transform stream_opener(Stream &stream, WipedBuffer &scratch) {
     };
 }
 
-uint64_t chunks_in(uint64_t bytes, std::size_t per_chunk) {
-    return bytes / per_chunk + 1;
+// How many chunks `payload` bytes make: full ones and a last one, which is empty only when all
+// is empty.
+uint64_t pieces_of(uint64_t payload, std::size_t piece) {
+    return payload == 0 ? 1 : (payload + piece - 1) / piece;
 }
 
-enum class Pumped { ok, aborted, read_failed, failed };
+enum class Pumped { ok, aborted, failed };
 
-// Feeds the source through the pipeline in pieces of `read_bytes`, the piece the end of the file
-// follows marked last, and serves the observer until everything is written.
-Pumped pump(SourceFile &in, ChunkPipeline &pipe, std::size_t read_bytes, uint64_t progress_base,
-            Observer &observer, IoError &read_error) {
-    const auto progress = [&] {
-        return percent_of(progress_base + pipe.consumed_written(), in.size());
-    };
-    // One byte read ahead tells whether a full piece is the last.
-    uint8_t ahead = 0;
-    std::size_t have_ahead = 0;
-    for (bool last = false; !last;) {
+// Hands the source from `first` on to the pipeline in pieces of `piece` bytes, the one at the
+// end marked last, and serves the observer until everything is written. The source counts as
+// it was when it was opened.
+Pumped pump(SourceFile &in, ChunkPipeline &pipe, uint64_t first, std::size_t piece,
+            Observer &observer) {
+    const uint64_t payload = in.size() > first ? in.size() - first : 0;
+    const uint64_t pieces = pieces_of(payload, piece);
+    const auto progress = [&] { return percent_of(first + pipe.consumed_written(), in.size()); };
+    for (uint64_t i = 0; i < pieces; ++i) {
         ChunkPipeline::Chunk *c = nullptr;
         while (!(c = pipe.acquire(kServeEvery))) {
             if (pipe.failure())
@@ -294,24 +297,9 @@ Pumped pump(SourceFile &in, ChunkPipeline &pipe, std::size_t read_bytes, uint64_
             if (!observer.keep_going(progress()))
                 return Pumped::aborted;
         }
-        c->bytes[0] = ahead;
-        std::size_t got = 0;
-        if (IoError e = in.read_full({c->bytes.data() + have_ahead, read_bytes - have_ahead}, got)) {
-            read_error = e;
-            return Pumped::read_failed;
-        }
-        c->size = have_ahead + got;
-        have_ahead = 0;
-        last = c->size < read_bytes;
-        if (!last) {
-            if (IoError e = in.read_full({&ahead, 1}, have_ahead)) {
-                read_error = e;
-                return Pumped::read_failed;
-            }
-            last = have_ahead == 0;
-        }
-        c->last = last;
-        c->consumed = c->size;
+        c->offset = first + i * piece;
+        c->length = static_cast<std::size_t>(std::min<uint64_t>(piece, payload - i * piece));
+        c->last = i + 1 == pieces;
         pipe.submit(c);
         if (!observer.keep_going(progress()))
             return Pumped::aborted;
@@ -324,27 +312,30 @@ Pumped pump(SourceFile &in, ChunkPipeline &pipe, std::size_t read_bytes, uint64_
     return observer.keep_going(progress()) ? Pumped::ok : Pumped::aborted;
 }
 
-// Runs the source through a pipeline of `workers` threads and puts the target in place.
-// `chunk_failure` words a fault that a chunk was found to have.
-Outcome run_chunks(SourceFile &in, AtomicOutput &out, std::size_t read_bytes,
-                   std::size_t chunk_capacity, unsigned workers, ChunkPipeline::Transform transform,
-                   uint64_t progress_base, Observer &observer, const std::string &source,
-                   const std::string &target,
+// Runs the source from `first` on through a pipeline, in pieces of `piece` bytes, and puts the
+// target in place. `chunk_failure` words a fault that a chunk was found to have.
+Outcome run_chunks(SourceFile &in, AtomicOutput &out, uint64_t first, std::size_t piece,
+                   std::size_t chunk_capacity, bool in_order, ChunkPipeline::Transform transform,
+                   Observer &observer, const std::string &source, const std::string &target,
                    const std::function<Outcome(const ChunkPipeline::Failure &)> &chunk_failure) {
+    const unsigned workers =
+        in_order ? 1 : ChunkPipeline::workers_for(pieces_of(in.size() - first, piece));
     {
-        ChunkPipeline pipe(out, chunk_capacity, workers, std::move(transform));
-        IoError read_error;
-        switch (pump(in, pipe, read_bytes, progress_base, observer, read_error)) {
+        ChunkPipeline pipe(in, out, chunk_capacity, workers, std::move(transform));
+        switch (pump(in, pipe, first, piece, observer)) {
         case Pumped::ok:
             break;
         case Pumped::aborted:
             return {Status::aborted, {}};
-        case Pumped::read_failed:
-            return source_failure(read_error, source);
         case Pumped::failed: {
             const ChunkPipeline::Failure f = pipe.failure();
-            if (f.io || !chunk_failure)
+            if (f.io)
                 return target_failure(f.io, target);
+            if (f.read)
+                return source_failure(f.read, source);
+            if (f.fault == ChunkFault::source_changed)
+                return fail(Status::source_error, "Die Quelldatei " + quoted(source) +
+                                                      " wurde während des Lesens verkürzt.");
             return chunk_failure(f);
         }
         }
@@ -396,9 +387,12 @@ Outcome encrypt_file(const std::string &source, const std::string &target, const
         return target_failure(e, target);
 
     const std::size_t chunk = header.chunk_bytes;
-    return run_chunks(in, out, chunk, chunk + kSealBytes,
-                      ChunkPipeline::workers_for(chunks_in(in.size(), chunk)),
-                      sealer(header, keys->stream_key), 0, observer, source, target, {});
+    // Sealing finds no fault in a chunk; only reading and writing can fail.
+    const auto nothing_else = [&target](const ChunkPipeline::Failure &) {
+        return target_failure({IoError::write_failed, 0}, target);
+    };
+    return run_chunks(in, out, 0, chunk, chunk + kSealBytes, false,
+                      sealer(header, keys->stream_key), observer, source, target, nothing_else);
 }
 
 Outcome decrypt_file(const std::string &source, const std::string &target, const Secrets &secrets,
@@ -415,7 +409,7 @@ Outcome decrypt_file(const std::string &source, const std::string &target, const
 
     HeaderBytes bytes{};
     std::size_t got = 0;
-    if (IoError e = in.read_full(bytes, got))
+    if (IoError e = in.read_at(bytes, 0, got))
         return source_failure(e, source);
     FileHeader header;
     switch (parse_header({bytes.data(), got}, header)) {
@@ -474,11 +468,10 @@ Outcome decrypt_file(const std::string &source, const std::string &target, const
                                               "verändert (Block " +
                                               std::to_string(f.index + 1) + ").");
     };
-    return run_chunks(
-        in, out, record, record,
-        streamed ? 1 : ChunkPipeline::workers_for(chunks_in(in.size(), record)),
-        streamed ? stream_opener(*stream, scratch) : opener(header, keys->stream_key),
-        kHeaderBytes, observer, source, target, chunk_failure);
+    return run_chunks(in, out, kHeaderBytes, record, record, streamed,
+                      streamed ? stream_opener(*stream, scratch)
+                               : opener(header, keys->stream_key),
+                      observer, source, target, chunk_failure);
 }
 
 } // namespace tervun_engine

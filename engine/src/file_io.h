@@ -47,8 +47,9 @@ public:
     IoError open(const std::string &path);
     uint64_t size() const { return size_; }
     FileId id() const { return id_; }
-    // Fills as much of buffer as the file still holds; returns the count (less only at the end).
-    IoError read_full(std::span<uint8_t> buffer, std::size_t &got);
+    // Fills as much of buffer as the file holds from `offset` on; returns the count (less only at
+    // the end). Safe to call from several threads at once.
+    IoError read_at(std::span<uint8_t> buffer, uint64_t offset, std::size_t &got);
 
 private:
     int fd_ = -1;

@@ -87,10 +87,11 @@ IoError SourceFile::open(const std::string &path) {
     return {};
 }
 
-IoError SourceFile::read_full(std::span<uint8_t> buffer, std::size_t &got) {
+IoError SourceFile::read_at(std::span<uint8_t> buffer, uint64_t offset, std::size_t &got) {
     got = 0;
     while (got < buffer.size()) {
-        const ssize_t n = ::read(fd_, buffer.data() + got, buffer.size() - got);
+        const ssize_t n = ::pread(fd_, buffer.data() + got, buffer.size() - got,
+                                  static_cast<off_t>(offset + got));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
