@@ -115,30 +115,33 @@ for key in $(printf '%s\n' "${!results[@]}" | sort -t- -k3,3 -k4,4n -k2,2 -k1,1)
 done
 
 status=0
-verdict() { # verdict OK-EXPRESSION
-    if [[ $(calc "($1)") == 1 ]]; then echo met; else echo MISSED; status=1; fi
+# judge OK-EXPRESSION: sets $verdict to met or MISSED (which fails the script)
+judge() {
+    if [[ $(calc "($1)") == 1 ]]; then verdict=met; else verdict=MISSED status=1; fi
 }
 echo
 for op in enc dec; do
     read -r e _ <<<"${results[engine-$op-tmpfs-1024]}"
     read -r a _ <<<"${results[age-$op-tmpfs-1024]}"
     ratio=$(calc "$a / $e")
+    judge "$ratio >= 2.0"
     printf '1 GiB %s on tmpfs: engine %.2fx the speed of age (goal >= 2.0x: %s)\n' "$op" "$ratio" \
-        "$(verdict "$ratio >= 2.0")"
+        "$verdict"
 done
 for op in enc dec; do
     read -r e _ <<<"${results[engine-$op-disk-1024]}"
     read -r d _ <<<"${results[dd-$op-disk-1024]}"
     ratio=$(calc "$e / $d")
+    judge "$ratio <= 1.1"
     printf '1 GiB %s on disk: engine takes %.2fx the time of dd with fsync (goal <= 1.1x: %s)\n' \
-        "$op" "$ratio" "$(verdict "$ratio <= 1.1")"
+        "$op" "$ratio" "$verdict"
 done
 # Argon2 at strength 1 holds 64 MiB; everything else may add at most 64 MiB, at any file size.
 for op in enc dec; do
     read -r _ small <<<"${results[engine-$op-tmpfs-100]}"
     read -r _ large <<<"${results[engine-$op-tmpfs-1024]}"
+    judge "$large <= 128 * 1024 && $large <= $small * 1.05 + 4096"
     printf 'engine %s peak memory: %.1f MiB at 100 MiB, %.1f MiB at 1 GiB (goal <= 128 MiB, flat: %s)\n' \
-        "$op" "$(calc "$small / 1024")" "$(calc "$large / 1024")" \
-        "$(verdict "$large <= 128 * 1024 && $large <= $small * 1.05 + 4096")"
+        "$op" "$(calc "$small / 1024")" "$(calc "$large / 1024")" "$verdict"
 done
 exit $status

@@ -128,8 +128,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
         std::abort();
     folder = pattern;
     std::atexit(cleanup);
-    for (std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{kChunk},
-                             std::size_t{3 * kChunk + 5}}) {
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{100}, std::size_t{kChunk}, std::size_t{3 * kChunk + 5}}) {
         Sample s;
         s.plain.resize(size);
         for (std::size_t i = 0; i < size; ++i)

@@ -59,7 +59,8 @@ ChunkPipeline::~ChunkPipeline() {
     if (writer_.joinable())
         writer_.join();
     // Plaintext passed through every chunk that was used.
-    const std::size_t used = static_cast<std::size_t>(std::min<uint64_t>(next_fill_, slots_.size()));
+    const std::size_t used =
+        static_cast<std::size_t>(std::min<uint64_t>(next_fill_, slots_.size()));
     for (std::size_t i = 0; i < used; ++i)
         sodium_memzero(slots_[i].chunk.bytes.data(), slots_[i].chunk.bytes.size());
 }
@@ -90,9 +91,8 @@ void ChunkPipeline::submit(Chunk *chunk) {
 bool ChunkPipeline::drained(std::chrono::milliseconds wait) {
     std::unique_lock lock(mutex_);
     const uint64_t before = next_write_;
-    slot_freed_.wait_for(lock, wait, [&] {
-        return failure_ || next_write_ == next_fill_ || next_write_ != before;
-    });
+    slot_freed_.wait_for(
+        lock, wait, [&] { return failure_ || next_write_ == next_fill_ || next_write_ != before; });
     return failure_ || next_write_ == next_fill_;
 }
 

@@ -94,9 +94,9 @@ private:
     std::vector<Slot> slots_;
     ChunkMemory memory_;
     std::mutex mutex_;
-    std::condition_variable work_ready_;  // a chunk queued for the workers, or stopping
-    std::condition_variable chunk_done_;  // a chunk transformed, for the writer
-    std::condition_variable slot_freed_;  // a chunk written or a failure, for the caller
+    std::condition_variable work_ready_; // a chunk queued for the workers, or stopping
+    std::condition_variable chunk_done_; // a chunk transformed, for the writer
+    std::condition_variable slot_freed_; // a chunk written or a failure, for the caller
     std::deque<Slot *> queue_;
     uint64_t next_fill_ = 0;
     uint64_t next_write_ = 0;

@@ -207,7 +207,6 @@ Outcome derive_failure(Derived d) {
                 "Für die Schlüsselableitung ist nicht genug Arbeitsspeicher frei.");
 }
 
-
 // Chunk nonce: the file's random prefix, then the chunk's index (little-endian).
 std::array<uint8_t, kNonceBytes> chunk_nonce(const FileHeader &header, uint64_t index) {
     std::array<uint8_t, kNonceBytes> nonce{};
@@ -228,8 +227,8 @@ ChunkPipeline::Transform sealer(const FileHeader &header, const uint8_t *key) {
         const auto nonce = chunk_nonce(header, c.index);
         const uint8_t ad = last_marker(c.last);
         unsigned long long sealed = 0;
-        crypto_aead_xchacha20poly1305_ietf_encrypt(c.bytes.data(), &sealed, c.bytes.data(),
-                                                   c.size, &ad, 1, nullptr, nonce.data(), key);
+        crypto_aead_xchacha20poly1305_ietf_encrypt(c.bytes.data(), &sealed, c.bytes.data(), c.size,
+                                                   &ad, 1, nullptr, nonce.data(), key);
         c.size = static_cast<std::size_t>(sealed);
         return ChunkFault::none;
     };
@@ -243,8 +242,8 @@ ChunkPipeline::Transform opener(const FileHeader &header, const uint8_t *key) {
         if (c.size < kSealBytes)
             return ChunkFault::cut;
         if (crypto_aead_xchacha20poly1305_ietf_decrypt(c.bytes.data(), &plain, nullptr,
-                                                       c.bytes.data(), c.size, &ad, 1,
-                                                       nonce.data(), key) != 0)
+                                                       c.bytes.data(), c.size, &ad, 1, nonce.data(),
+                                                       key) != 0)
             return ChunkFault::damaged;
         c.size = static_cast<std::size_t>(plain);
         return ChunkFault::none;
@@ -469,8 +468,7 @@ Outcome decrypt_file(const std::string &source, const std::string &target, const
                                               std::to_string(f.index + 1) + ").");
     };
     return run_chunks(in, out, kHeaderBytes, record, record, streamed,
-                      streamed ? stream_opener(*stream, scratch)
-                               : opener(header, keys->stream_key),
+                      streamed ? stream_opener(*stream, scratch) : opener(header, keys->stream_key),
                       observer, source, target, chunk_failure);
 }
 

@@ -82,10 +82,15 @@ TEST_F(FileCrypt, RoundTripsAtChunkBoundaries) {
         uint32_t chunk;
     };
     const Case cases[] = {
-        {0, kChunk},          {1, kChunk},          {kChunk - 1, kChunk},
-        {kChunk, kChunk},     {kChunk + 1, kChunk}, {5 * kChunk + 12345, kChunk},
+        {0, kChunk},
+        {1, kChunk},
+        {kChunk - 1, kChunk},
+        {kChunk, kChunk},
+        {kChunk + 1, kChunk},
+        {5 * kChunk + 12345, kChunk},
         // Many more chunks than there are workers and chunks in flight.
-        {700 * 1024 + 3, kChunkBytesMin}, {64 * 1024, kChunkBytesMin},
+        {700 * 1024 + 3, kChunkBytesMin},
+        {64 * 1024, kChunkBytesMin},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.size << " bytes in chunks of " << c.chunk);
@@ -165,7 +170,8 @@ TEST_F(FileCrypt, DamagedFilesAreRefusedAndTheTargetSurvives) {
     auto swap = [=](std::size_t a, std::size_t b) {
         return [=](std::string &f) {
             const std::string first = f.substr(first_record + a * record, record);
-            f.replace(first_record + a * record, record, f.substr(first_record + b * record, record));
+            f.replace(first_record + a * record, record,
+                      f.substr(first_record + b * record, record));
             f.replace(first_record + b * record, record, first);
         };
     };
@@ -203,8 +209,7 @@ TEST_F(FileCrypt, DamagedFilesAreRefusedAndTheTargetSurvives) {
         {"last chunk dropped", 3 * kChunk,
          [=](std::string &f) { f.resize(first_record + 2 * record); }, Status::data_damaged},
         {"first two chunks swapped", 3 * kChunk, swap(0, 1), Status::data_damaged},
-        {"last chunk swapped with the one before", 3 * kChunk, swap(1, 2),
-         Status::data_damaged},
+        {"last chunk swapped with the one before", 3 * kChunk, swap(1, 2), Status::data_damaged},
         {"a chunk repeated in place of the next", 3 * kChunk,
          [=](std::string &f) { f.replace(first_record + record, record, f, first_record, record); },
          Status::data_damaged},
@@ -317,6 +322,25 @@ TEST_F(FileCrypt, KilledMidFileLeavesNoTraceAndTheTargetIntact) {
     }
 }
 
+// The source loses its end while it is read: a clear failure, never a shorter file as success.
+TEST_F(FileCrypt, ASourceCutWhileReadIsRefused) {
+    write_file(dir.path("plain"), random_bytes(64 * kChunkBytesMin));
+    write_file(dir.path("old"), "keep me");
+    struct Cutter : Observer {
+        std::string path;
+        bool keep_going(int) override {
+            std::filesystem::resize_file(path, 2 * kChunkBytesMin);
+            return true;
+        }
+    } cutter;
+    cutter.path = dir.path("plain");
+    Outcome o = encrypt(dir.path("plain"), dir.path("old"), cutter, kChunkBytesMin);
+    EXPECT_EQ(o.status, Status::source_error);
+    EXPECT_NE(o.message.find("verkürzt"), std::string::npos) << o.message;
+    EXPECT_EQ(read_file(dir.path("old")), "keep me");
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"old", "plain"}));
+}
+
 // Argon2 takes its time; meanwhile nothing of the output exists yet.
 TEST_F(FileCrypt, NothingIsCreatedBeforeTheKeyIsDerived) {
     write_file(dir.path("plain"), "abc");
@@ -339,9 +363,10 @@ TEST_F(FileCrypt, NothingIsCreatedBeforeTheKeyIsDerived) {
         SCOPED_TRACE(encrypting ? "encrypt" : "decrypt");
         Watcher watcher;
         watcher.dir = &dir;
-        Outcome o = encrypting ? encrypt_file(dir.path("plain"), dir.path("new"), secrets(),
-                                              options, watcher)
-                               : decrypt_file(dir.path("s.trv"), dir.path("new"), secrets(), watcher);
+        Outcome o =
+            encrypting
+                ? encrypt_file(dir.path("plain"), dir.path("new"), secrets(), options, watcher)
+                : decrypt_file(dir.path("s.trv"), dir.path("new"), secrets(), watcher);
         ASSERT_EQ(o.status, Status::ok) << o.message;
         ASSERT_FALSE(watcher.seen.empty());
         for (const auto &entries : watcher.seen)
@@ -539,7 +564,8 @@ TEST_F(FileCrypt, ReadsFilesOfEveryFormatVersion) {
     for (const Fixture &fixture : {Fixture{"format1_three_chunks.trv", kChunkBytesMin + 17},
                                    Fixture{"format2_three_chunks.trv", kChunkBytesMin + 16}}) {
         SCOPED_TRACE(fixture.file);
-        const std::string sealed = read_file(std::string(TERVUN_ENGINE_TEST_DATA "/") + fixture.file);
+        const std::string sealed =
+            read_file(std::string(TERVUN_ENGINE_TEST_DATA "/") + fixture.file);
         write_file(dir.path("sealed.trv"), sealed);
         Outcome o = decrypt(dir.path("sealed.trv"), dir.path("plain.txt"));
         ASSERT_EQ(o.status, Status::ok) << o.message;
@@ -591,8 +617,8 @@ TEST_F(FileCrypt, BytesAfterTheEndOfAFormatOneFile) {
     Outcome o = decrypt(dir.path("sealed.trv"), dir.path("out"));
     EXPECT_EQ(o.status, Status::data_damaged);
     EXPECT_NE(o.message.find("folgen weitere Bytes"), std::string::npos) << o.message;
-    EXPECT_EQ(read_file(dir.path("out")), read_file(TERVUN_ENGINE_TEST_DATA "/three_chunks.txt")
-                                              .substr(0, 2 * kChunkBytesMin));
+    EXPECT_EQ(read_file(dir.path("out")),
+              read_file(TERVUN_ENGINE_TEST_DATA "/three_chunks.txt").substr(0, 2 * kChunkBytesMin));
 }
 
 } // namespace
