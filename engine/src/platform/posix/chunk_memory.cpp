@@ -7,6 +7,7 @@ namespace tervun_engine {
 namespace {
 
 constexpr std::size_t kLargePage = 2 * 1024 * 1024;
+constexpr std::size_t kLargeBlock = 4 * kLargePage;
 
 } // namespace
 
@@ -21,7 +22,9 @@ ChunkMemory::ChunkMemory(std::size_t bytes) {
     auto *aligned = reinterpret_cast<uint8_t *>(
         (reinterpret_cast<uintptr_t>(base) + kLargePage - 1) / kLargePage * kLargePage);
     // Both are hints: without them the block works the same, only with small pages or in dumps.
-    ::madvise(aligned, rounded, MADV_HUGEPAGE);
+    // A small block (a small file) stays in small pages: it touches only a few of them.
+    if (bytes >= kLargeBlock)
+        ::madvise(aligned, rounded, MADV_HUGEPAGE);
     ::madvise(base, mapped, MADV_DONTDUMP);
     data_ = aligned;
     mapped_ = mapped;
