@@ -95,6 +95,7 @@ private:
     int dir_fd_ = -1;
     int fd_ = -1;
     bool unnamed_ = false;
+    bool in_memory_ = false; // on tmpfs or ramfs
     std::string name_;
     std::string temp_name_;
     uint64_t written_ = 0;

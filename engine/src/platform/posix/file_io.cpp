@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace tervun_engine {
@@ -159,6 +161,10 @@ IoError AtomicOutput::create() {
     // The umask may have taken bits away, or left group and others more than the owner wants.
     if (::fchmod(fd_, kFileMode) != 0)
         return {IoError::target_not_writable, errno};
+    // A file system in memory has no disk to stream to: there, writeback and dropping pages
+    // only cost time (the kernel drains the page lists of every core for each attempt).
+    struct statfs fs {};
+    in_memory_ = ::fstatfs(fd_, &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
     return {};
 }
 
@@ -196,7 +202,7 @@ IoError AtomicOutput::write(std::span<const uint8_t> data) {
     // Streams to disk while encrypting: the newest step starts its writeback, the step before
     // it (which had that long to get there) is waited for and leaves the page cache. The final
     // fsync then has little left to do, and a large file does not fill memory with dirty pages.
-    if (written_ - started_ >= kWritebackStep) {
+    if (!in_memory_ && written_ - started_ >= kWritebackStep) {
         ::sync_file_range(fd_, static_cast<off_t>(started_),
                           static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
         if (started_ > dropped_) {
