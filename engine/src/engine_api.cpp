@@ -1,6 +1,7 @@
 // The eight entry points of tervun.so: thin wrappers over the widget-free file crypt and the
-// settings dialog. Everything runs on the caller's thread; only TervunGetProgress and
-// TervunAbort arrive during a running encode or decode, from the events served after each chunk.
+// settings dialog. They run on the caller's thread (the file crypt has worker threads of its
+// own); only TervunGetProgress and TervunAbort arrive during a running encode or decode, from the
+// events served while it works.
 #include "file_crypt.h"
 #include "pref_dialog.h"
 #include "settings_values.h"

@@ -164,9 +164,9 @@ TEST_F(EngineApi, ASecondCallWhileOneRunsIsRefused) {
     std::atomic<bool> done{false};
     int32_t refused = -1;
     std::u16string refused_text;
-    std::thread other([&] {
-        const std::u16string from = std::filesystem::path(dir.path("missing")).u16string();
-        const std::u16string to = std::filesystem::path(dir.path("out")).u16string();
+    const std::u16string from = std::filesystem::path(dir.path("missing")).u16string();
+    const std::u16string to = std::filesystem::path(dir.path("out")).u16string();
+    auto second_caller = [&] {
         TTervunData d{};
         d.SourceFile = from.c_str();
         d.TargetFile = to.c_str();
@@ -176,10 +176,14 @@ TEST_F(EngineApi, ASecondCallWhileOneRunsIsRefused) {
             refused = engine.decode(nullptr, &d);
             refused_text = engine.last_error();
         }
-    });
+    };
+    // Started from the events the running call serves, so the running call holds the guard.
+    std::thread other;
+    QTimer::singleShot(0, [&] { other = std::thread(second_caller); });
     const int32_t result = engine.encode(nullptr, &record(dir.path("big"), dir.path("big.trv")));
     const std::u16string text = error_text();
     done = true;
+    ASSERT_TRUE(other.joinable()) << "the running call served no events";
     other.join();
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(text.empty()) << std::string(text.begin(), text.end());
