@@ -7,6 +7,7 @@
 #    takes at most 1.1x dd's time.
 #  - peak memory (max RSS) at 100 MiB and at 1 GiB; goal: flat, at most Argon2's 64 MiB plus
 #    64 MiB.
+# An empty file's row shows the key derivation alone, which every engine row contains.
 #
 #   engine/bench/engine_vs_age.sh [BUILD_DIR]            (default build/default)
 #   TMPFS=/dev/shm DISK=/other/disk RUNS=5 engine/bench/engine_vs_age.sh
@@ -65,6 +66,13 @@ same() { cmp -s "$1" "$2" || { echo "round trip differs: $1 $2" >&2; exit 1; }; 
 
 # run_engine LABEL encrypt|decrypt SOURCE TARGET
 run_engine() { run "$1" "$cli" "$2" "$3" "$4" --pass-fd 3 --strength 1; }
+
+# The key derivation alone (an empty file), to read the other rows by: it is in each of them.
+: >"$shm/empty"
+for ((round = 0; round < runs; round++)); do
+    run_engine "engine-enc-tmpfs-0" encrypt "$shm/empty" "$shm/empty.trv"
+    rm -f "$shm/empty.trv"
+done
 
 # tmpfs: the engine against age, at both sizes (the 100 MiB rows give the memory comparison).
 for mib in 100 1024; do
