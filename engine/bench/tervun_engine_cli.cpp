@@ -1,4 +1,4 @@
-// Command-line driver of the engine's file crypt, for the speed comparison with gpg.
+// Command-line driver of the engine's file crypt, for the benchmark script and by hand.
 //   tervun_engine_cli encrypt|decrypt SOURCE TARGET --pass-fd N [--strength 1..9]
 // Reads passphrase 1 (and, on a second line, passphrase 2) from file descriptor N, so that
 // no secret appears in the process list; uses the standard matrix.

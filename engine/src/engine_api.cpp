@@ -1,6 +1,7 @@
 // The eight entry points of tervun.so: thin wrappers over the widget-free file crypt and the
-// settings dialog. Everything runs on the caller's thread; only TervunGetProgress and
-// TervunAbort arrive during a running encode or decode, from the events served after each chunk.
+// settings dialog. They run on the caller's thread (the file crypt has worker threads of its
+// own); only TervunGetProgress and TervunAbort arrive during a running encode or decode, from the
+// events served while it works.
 #include "file_crypt.h"
 #include "pref_dialog.h"
 #include "settings_values.h"
@@ -46,7 +47,8 @@ constexpr uint32_t kVersion[3] = {6, 4, 2};
 struct EngineState {
     std::atomic<int32_t> progress{0};
     std::atomic<bool> abort_requested{false};
-    bool busy = false;
+    std::atomic<bool> busy{false};
+    // Written only by the call that holds `busy`.
     std::u16string last_error;
     SettingsTextStore settings_texts;
 };
@@ -55,6 +57,27 @@ EngineState &state() {
     static EngineState s;
     return s;
 }
+
+// A call refused because another one runs keeps its text on its own thread, away from the
+// running call's text.
+thread_local bool refused_last = false;
+thread_local std::u16string refused_text;
+
+// One operation or dialog at a time, whichever thread asks.
+class BusyGuard {
+public:
+    BusyGuard() : held_(!state().busy.exchange(true, std::memory_order_acquire)) {}
+    ~BusyGuard() {
+        if (held_)
+            state().busy.store(false, std::memory_order_release);
+    }
+    BusyGuard(const BusyGuard &) = delete;
+    BusyGuard &operator=(const BusyGuard &) = delete;
+    bool held() const { return held_; }
+
+private:
+    bool held_;
+};
 
 // Serves the host's event loop after every chunk, so its timer and abort button act.
 class EventServingObserver : public Observer {
@@ -76,6 +99,7 @@ std::span<const uint8_t> passphrase(const char *text) {
 int32_t finish(const Outcome &outcome) {
     EngineState &s = state();
     s.last_error = utf8_to_utf16(outcome.message);
+    refused_last = false;
     if (outcome.status == Status::ok)
         s.progress = 100;
     return static_cast<int32_t>(outcome.status);
@@ -83,18 +107,17 @@ int32_t finish(const Outcome &outcome) {
 
 int32_t run_file_operation(bool encrypt, TTervunData *data) {
     EngineState &s = state();
-    if (s.busy) {
-        // The running call keeps its progress and sets its own text when it ends.
-        s.last_error = u"Es läuft bereits eine Ver- oder Entschlüsselung.";
+    const BusyGuard guard;
+    if (!guard.held()) {
+        // The running call keeps its progress and its text.
+        refused_last = true;
+        refused_text = u"Es läuft bereits eine Ver- oder Entschlüsselung.";
         return static_cast<int32_t>(Status::invalid_call);
     }
-    s.busy = true;
+    refused_last = false;
     s.progress = 0;
     s.abort_requested = false;
     s.last_error.clear();
-    struct Idle {
-        ~Idle() { state().busy = false; }
-    } idle;
 
     if (!data || !data->SourceFile || !data->TargetFile)
         return finish({Status::invalid_call, "Ungültiger Aufruf: Der Datensatz oder ein "
@@ -144,7 +167,7 @@ int32_t TervunGetMatrix(uint8_t *matrix1024) {
 }
 
 const char16_t *TervunLastErrorMSG(void) {
-    return state().last_error.c_str();
+    return refused_last ? refused_text.c_str() : state().last_error.c_str();
 }
 
 int32_t TervunGetVersion(uint32_t *version3) {
@@ -155,7 +178,10 @@ int32_t TervunGetVersion(uint32_t *version3) {
 
 // 1 when OK wrote the settings fields, 0 when nothing changed.
 int32_t TervunPrefDialog(TRVWindowHandle window, TTervunData *data) {
-    if (!data || state().busy || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+    if (!data || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return 0;
+    const BusyGuard guard;
+    if (!guard.held())
         return 0;
     return run_pref_dialog(static_cast<QWidget *>(window), *data, state().settings_texts) ? 1 : 0;
 }

@@ -1,7 +1,7 @@
 #include "file_crypt.h"
 
+#include "chunk_pipeline.h"
 #include "file_io.h"
-#include "pipelined_output.h"
 #include "secure_memory.h"
 
 #include <sodium.h>
@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <system_error>
 #include <vector>
@@ -17,11 +18,19 @@ namespace tervun_engine {
 
 namespace {
 
+// Format 2: every chunk sealed on its own; format 1 (read only): one secretstream.
+constexpr std::size_t kSealBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+constexpr std::size_t kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+static_assert(crypto_aead_xchacha20poly1305_ietf_KEYBYTES == kKeyBytes);
+static_assert(kNoncePrefixBytes + sizeof(uint64_t) == kNonceBytes);
 using Stream = crypto_secretstream_xchacha20poly1305_state;
-constexpr std::size_t kAbytes = crypto_secretstream_xchacha20poly1305_ABYTES;
+constexpr std::size_t kStreamAbytes = crypto_secretstream_xchacha20poly1305_ABYTES;
 static_assert(crypto_secretstream_xchacha20poly1305_HEADERBYTES == kStreamHeaderBytes);
 static_assert(crypto_secretstream_xchacha20poly1305_KEYBYTES == kKeyBytes);
 static_assert(crypto_pwhash_SALTBYTES == kSaltBytes);
+
+// How long the caller's events may wait while the pipeline is busy.
+constexpr auto kServeEvery = std::chrono::milliseconds(20);
 
 // Plaintext passes through these; they are wiped before the memory goes back.
 class WipedBuffer {
@@ -67,6 +76,9 @@ std::string reason(int err) {
         return "zu viele symbolische Verknüpfungen";
     case EISDIR:
         return "ist ein Ordner";
+    case ENOMEM:
+    case EAGAIN:
+        return "nicht genug Arbeitsspeicher";
     default:
         return "Systemfehler " + std::to_string(err);
     }
@@ -195,6 +207,143 @@ Outcome derive_failure(Derived d) {
                 "Für die Schlüsselableitung ist nicht genug Arbeitsspeicher frei.");
 }
 
+// Chunk nonce: the file's random prefix, then the chunk's index (little-endian).
+std::array<uint8_t, kNonceBytes> chunk_nonce(const FileHeader &header, uint64_t index) {
+    std::array<uint8_t, kNonceBytes> nonce{};
+    std::copy_n(header.stream_header.begin(), kNoncePrefixBytes, nonce.begin());
+    for (std::size_t i = 0; i < sizeof index; ++i)
+        nonce[kNoncePrefixBytes + i] = static_cast<uint8_t>(index >> (8 * i));
+    return nonce;
+}
+
+// The associated data tells the last chunk from the others: a file cut at a chunk boundary, or
+// with its chunks reordered, does not authenticate.
+uint8_t last_marker(bool last) {
+    return last ? 1 : 0;
+}
+
+ChunkPipeline::Transform sealer(const FileHeader &header, const uint8_t *key) {
+    return [&header, key](ChunkPipeline::Chunk &c) {
+        const auto nonce = chunk_nonce(header, c.index);
+        const uint8_t ad = last_marker(c.last);
+        unsigned long long sealed = 0;
+        crypto_aead_xchacha20poly1305_ietf_encrypt(c.bytes.data(), &sealed, c.bytes.data(), c.size,
+                                                   &ad, 1, nullptr, nonce.data(), key);
+        c.size = static_cast<std::size_t>(sealed);
+        return ChunkFault::none;
+    };
+}
+
+ChunkPipeline::Transform opener(const FileHeader &header, const uint8_t *key) {
+    return [&header, key](ChunkPipeline::Chunk &c) {
+        const auto nonce = chunk_nonce(header, c.index);
+        const uint8_t ad = last_marker(c.last);
+        unsigned long long plain = 0;
+        if (c.size < kSealBytes)
+            return ChunkFault::cut;
+        if (crypto_aead_xchacha20poly1305_ietf_decrypt(c.bytes.data(), &plain, nullptr,
+                                                       c.bytes.data(), c.size, &ad, 1, nonce.data(),
+                                                       key) != 0)
+            return ChunkFault::damaged;
+        c.size = static_cast<std::size_t>(plain);
+        return ChunkFault::none;
+    };
+}
+
+// Format 1: the chunks must be pulled in order, so this runs on a single worker. Every chunk
+// but the last is tagged MESSAGE, the last FINAL.
+ChunkPipeline::Transform stream_opener(Stream &stream, WipedBuffer &scratch) {
+    return [&stream, &scratch](ChunkPipeline::Chunk &c) {
+        unsigned long long plain = 0;
+        unsigned char tag = 0;
+        if (c.size < kStreamAbytes)
+            return ChunkFault::cut;
+        if (crypto_secretstream_xchacha20poly1305_pull(&stream, scratch.data(), &plain, &tag,
+                                                       c.bytes.data(), c.size, nullptr, 0) != 0)
+            return ChunkFault::damaged;
+        const bool final = tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
+        if (final && !c.last)
+            return ChunkFault::data_after_end;
+        if (!final && (c.last || tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE))
+            return ChunkFault::damaged;
+        std::memcpy(c.bytes.data(), scratch.data(), static_cast<std::size_t>(plain));
+        c.size = static_cast<std::size_t>(plain);
+        return ChunkFault::none;
+    };
+}
+
+// How many chunks `payload` bytes make: full ones and a last one, which is empty only when all
+// is empty.
+uint64_t pieces_of(uint64_t payload, std::size_t piece) {
+    return payload == 0 ? 1 : (payload + piece - 1) / piece;
+}
+
+enum class Pumped { ok, aborted, failed };
+
+// Hands the source from `first` on to the pipeline in pieces of `piece` bytes, the one at the
+// end marked last, and serves the observer until everything is written. The source counts as
+// it was when it was opened.
+Pumped pump(SourceFile &in, ChunkPipeline &pipe, uint64_t first, std::size_t piece,
+            Observer &observer) {
+    const uint64_t payload = in.size() > first ? in.size() - first : 0;
+    const uint64_t pieces = pieces_of(payload, piece);
+    const auto progress = [&] { return percent_of(first + pipe.consumed_written(), in.size()); };
+    for (uint64_t i = 0; i < pieces; ++i) {
+        ChunkPipeline::Chunk *c = nullptr;
+        while (!(c = pipe.acquire(kServeEvery))) {
+            if (pipe.failure())
+                return Pumped::failed;
+            if (!observer.keep_going(progress()))
+                return Pumped::aborted;
+        }
+        c->offset = first + i * piece;
+        c->length = static_cast<std::size_t>(std::min<uint64_t>(piece, payload - i * piece));
+        c->last = i + 1 == pieces;
+        pipe.submit(c);
+        if (!observer.keep_going(progress()))
+            return Pumped::aborted;
+    }
+    while (!pipe.drained(kServeEvery))
+        if (!observer.keep_going(progress()))
+            return Pumped::aborted;
+    if (pipe.failure())
+        return Pumped::failed;
+    return observer.keep_going(progress()) ? Pumped::ok : Pumped::aborted;
+}
+
+// Runs the source from `first` on through a pipeline, in pieces of `piece` bytes, and puts the
+// target in place. `chunk_failure` words a fault that a chunk was found to have.
+Outcome run_chunks(SourceFile &in, AtomicOutput &out, uint64_t first, std::size_t piece,
+                   std::size_t chunk_capacity, bool in_order, ChunkPipeline::Transform transform,
+                   Observer &observer, const std::string &source, const std::string &target,
+                   const std::function<Outcome(const ChunkPipeline::Failure &)> &chunk_failure) {
+    const unsigned workers =
+        in_order ? 1 : ChunkPipeline::workers_for(pieces_of(in.size() - first, piece));
+    {
+        ChunkPipeline pipe(in, out, chunk_capacity, workers, std::move(transform));
+        switch (pump(in, pipe, first, piece, observer)) {
+        case Pumped::ok:
+            break;
+        case Pumped::aborted:
+            return {Status::aborted, {}};
+        case Pumped::failed: {
+            const ChunkPipeline::Failure f = pipe.failure();
+            if (f.io)
+                return target_failure(f.io, target);
+            if (f.read)
+                return source_failure(f.read, source);
+            if (f.fault == ChunkFault::source_changed)
+                return fail(Status::source_error, "Die Quelldatei " + quoted(source) +
+                                                      " wurde während des Lesens verkürzt.");
+            return chunk_failure(f);
+        }
+        }
+    }
+    if (IoError e = out.commit())
+        return target_failure(e, target);
+    return {};
+}
+
 } // namespace
 
 Outcome encrypt_file(const std::string &source, const std::string &target, const Secrets &secrets,
@@ -217,19 +366,19 @@ Outcome encrypt_file(const std::string &source, const std::string &target, const
     if (IoError e = in.open(source))
         return source_failure(e, source);
     AtomicOutput out;
-    if (IoError e = out.open(target, in.id()))
+    if (IoError e = out.prepare(target, in.id()))
         return target_failure(e, target);
 
     randombytes_buf(header.salt.data(), header.salt.size());
     Secure<FileKeys> keys;
-    Secure<Stream> stream;
-    if (!keys.valid() || !stream.valid())
+    if (!keys.valid())
         return derive_failure(Derived::out_of_memory);
     if (Derived d = derive_serving(secrets, header, *keys, observer); d != Derived::ok)
         return derive_failure(d);
+    if (IoError e = out.create())
+        return target_failure(e, target);
 
-    crypto_secretstream_xchacha20poly1305_init_push(stream.get(), header.stream_header.data(),
-                                                    keys->stream_key);
+    randombytes_buf(header.stream_header.data(), kNoncePrefixBytes);
     HeaderBytes bytes = serialize_header(header);
     const auto mac = header_mac(bytes, keys->header_mac_key);
     std::copy(mac.begin(), mac.end(), bytes.begin() + kHeaderMacOffset);
@@ -237,45 +386,12 @@ Outcome encrypt_file(const std::string &source, const std::string &target, const
         return target_failure(e, target);
 
     const std::size_t chunk = header.chunk_bytes;
-    WipedBuffer current(chunk), next(chunk);
-    PipelinedOutput pipe(out, chunk + kAbytes);
-    uint8_t *cur = current.data();
-    uint8_t *nxt = next.data();
-    std::size_t have = 0;
-    if (IoError e = in.read_full(current.span(), have))
-        return source_failure(e, source);
-    uint64_t done = 0;
-    for (;;) {
-        // One chunk of look-ahead tells whether this chunk is the last one.
-        std::size_t following = 0;
-        bool last = have < chunk;
-        if (!last) {
-            if (IoError e = in.read_full({nxt, chunk}, following))
-                return source_failure(e, source);
-            last = following == 0;
-        }
-        PipelinedOutput::Buffer *sealed = pipe.acquire();
-        if (!sealed)
-            return target_failure(pipe.error(), target);
-        unsigned long long sealed_len = 0;
-        crypto_secretstream_xchacha20poly1305_push(
-            stream.get(), sealed->bytes.data(), &sealed_len, cur, have, nullptr, 0,
-            last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
-                 : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
-        pipe.submit(sealed, static_cast<std::size_t>(sealed_len));
-        done += have;
-        if (!observer.keep_going(percent_of(done, in.size())))
-            return {Status::aborted, {}};
-        if (last)
-            break;
-        std::swap(cur, nxt);
-        have = following;
-    }
-    if (IoError e = pipe.finish())
-        return target_failure(e, target);
-    if (IoError e = out.commit())
-        return target_failure(e, target);
-    return {};
+    // Sealing finds no fault in a chunk; only reading and writing can fail.
+    const auto nothing_else = [&target](const ChunkPipeline::Failure &) {
+        return target_failure({IoError::write_failed, 0}, target);
+    };
+    return run_chunks(in, out, 0, chunk, chunk + kSealBytes, false,
+                      sealer(header, keys->stream_key), observer, source, target, nothing_else);
 }
 
 Outcome decrypt_file(const std::string &source, const std::string &target, const Secrets &secrets,
@@ -292,7 +408,7 @@ Outcome decrypt_file(const std::string &source, const std::string &target, const
 
     HeaderBytes bytes{};
     std::size_t got = 0;
-    if (IoError e = in.read_full(bytes, got))
+    if (IoError e = in.read_at(bytes, 0, got))
         return source_failure(e, source);
     FileHeader header;
     switch (parse_header({bytes.data(), got}, header)) {
@@ -313,7 +429,7 @@ Outcome decrypt_file(const std::string &source, const std::string &target, const
     }
 
     AtomicOutput out;
-    if (IoError e = out.open(target, in.id()))
+    if (IoError e = out.prepare(target, in.id()))
         return target_failure(e, target);
 
     Secure<FileKeys> keys;
@@ -324,67 +440,36 @@ Outcome decrypt_file(const std::string &source, const std::string &target, const
         return derive_failure(d);
 
     const auto expected = header_mac(bytes, keys->header_mac_key);
+    const bool streamed = header.version == kFormatVersionSecretstream;
     if (sodium_memcmp(expected.data(), header.mac.data(), kHeaderMacBytes) != 0 ||
-        crypto_secretstream_xchacha20poly1305_init_pull(stream.get(), header.stream_header.data(),
-                                                        keys->stream_key) != 0)
+        (streamed && crypto_secretstream_xchacha20poly1305_init_pull(
+                         stream.get(), header.stream_header.data(), keys->stream_key) != 0))
         return fail(Status::wrong_key,
                     "Die Datei " + quoted(source) +
                         " lässt sich nicht entschlüsseln: Passphrasen oder "
                         "Matrix sind falsch, oder der Dateikopf ist beschädigt.");
+    if (IoError e = out.create())
+        return target_failure(e, target);
 
-    const std::size_t chunk = header.chunk_bytes;
-    const std::size_t record = chunk + kAbytes;
-    std::vector<uint8_t> sealed(record);
-    PipelinedOutput pipe(out, chunk);
-    uint64_t done = kHeaderBytes;
-    for (uint64_t block = 1;; ++block) {
-        std::size_t have = 0;
-        if (IoError e = in.read_full(sealed, have))
-            return source_failure(e, source);
-        if (have < kAbytes)
+    const std::size_t record = header.chunk_bytes + (streamed ? kStreamAbytes : kSealBytes);
+    WipedBuffer scratch(streamed ? header.chunk_bytes : 0);
+    const auto chunk_failure = [&source](const ChunkPipeline::Failure &f) {
+        if (f.fault == ChunkFault::cut)
             return fail(Status::data_damaged,
                         "Die Datei " + quoted(source) +
                             " ist unvollständig: das Ende der verschlüsselten Daten fehlt.");
-        PipelinedOutput::Buffer *plain = pipe.acquire();
-        if (!plain)
-            return target_failure(pipe.error(), target);
-        unsigned long long plain_len = 0;
-        unsigned char tag = 0;
-        if (crypto_secretstream_xchacha20poly1305_pull(stream.get(), plain->bytes.data(),
-                                                       &plain_len, &tag, sealed.data(), have,
-                                                       nullptr, 0) != 0)
-            return fail(Status::data_damaged, "Die Datei " + quoted(source) +
-                                                  " ist beschädigt, unvollständig oder wurde "
-                                                  "verändert (Block " +
-                                                  std::to_string(block) + ").");
-        const bool last = tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
-        // Our writer fills every chunk but the last, and tags nothing else.
-        if (!last && (tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE || have < record))
-            return fail(Status::data_damaged, "Die Datei " + quoted(source) +
-                                                  " ist beschädigt oder wurde verändert (Block " +
-                                                  std::to_string(block) + ").");
-        if (last) {
-            uint8_t extra = 0;
-            std::size_t more = 0;
-            if (IoError e = in.read_full({&extra, 1}, more))
-                return source_failure(e, source);
-            if (more != 0)
-                return fail(Status::data_damaged,
-                            "Hinter dem Ende der verschlüsselten Daten in " + quoted(source) +
-                                " folgen weitere Bytes; die Datei wurde verändert.");
-        }
-        pipe.submit(plain, static_cast<std::size_t>(plain_len));
-        done += have;
-        if (!observer.keep_going(percent_of(done, in.size())))
-            return {Status::aborted, {}};
-        if (last)
-            break;
-    }
-    if (IoError e = pipe.finish())
-        return target_failure(e, target);
-    if (IoError e = out.commit())
-        return target_failure(e, target);
-    return {};
+        if (f.fault == ChunkFault::data_after_end)
+            return fail(Status::data_damaged,
+                        "Hinter dem Ende der verschlüsselten Daten in " + quoted(source) +
+                            " folgen weitere Bytes; die Datei wurde verändert.");
+        return fail(Status::data_damaged, "Die Datei " + quoted(source) +
+                                              " ist beschädigt, unvollständig oder wurde "
+                                              "verändert (Block " +
+                                              std::to_string(f.index + 1) + ").");
+    };
+    return run_chunks(in, out, kHeaderBytes, record, record, streamed,
+                      streamed ? stream_opener(*stream, scratch) : opener(header, keys->stream_key),
+                      observer, source, target, chunk_failure);
 }
 
 } // namespace tervun_engine

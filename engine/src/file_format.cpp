@@ -33,7 +33,7 @@ uint32_t get32(const uint8_t *p) {
 HeaderBytes serialize_header(const FileHeader &header) {
     HeaderBytes out{};
     std::copy(kMagic.begin(), kMagic.end(), out.begin());
-    put16(&out[8], kFormatVersion);
+    put16(&out[8], header.version);
     put16(&out[10], static_cast<uint16_t>(kHeaderBytes));
     out[12] = kKdfArgon2id13;
     out[13] = header.strength;
@@ -52,7 +52,8 @@ HeaderCheck parse_header(std::span<const uint8_t> bytes, FileHeader &header) {
         return HeaderCheck::not_ours;
     if (bytes.size() < kMagic.size())
         return HeaderCheck::not_ours;
-    if (bytes.size() >= 10 && get16(&bytes[8]) != kFormatVersion)
+    const uint16_t version = bytes.size() >= 10 ? get16(&bytes[8]) : 0;
+    if (bytes.size() >= 10 && version != kFormatVersion && version != kFormatVersionSecretstream)
         return HeaderCheck::unsupported;
     if (bytes.size() < kHeaderBytes)
         return HeaderCheck::truncated;
@@ -61,6 +62,11 @@ HeaderCheck parse_header(std::span<const uint8_t> bytes, FileHeader &header) {
     if (get16(p + 10) != kHeaderBytes || p[12] != kKdfArgon2id13 || get16(p + 14) != 0 ||
         get32(p + 28) != 0)
         return HeaderCheck::invalid;
+    if (version == kFormatVersion &&
+        !std::all_of(p + 48 + kNoncePrefixBytes, p + 48 + kStreamHeaderBytes,
+                     [](uint8_t b) { return b == 0; }))
+        return HeaderCheck::invalid;
+    header.version = version;
     header.strength = p[13];
     header.kdf.opslimit = get32(p + 16);
     header.kdf.memlimit_kib = get32(p + 20);

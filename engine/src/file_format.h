@@ -11,11 +11,16 @@
 namespace tervun_engine {
 
 inline constexpr std::array<uint8_t, 8> kMagic = {'T', 'E', 'R', 'V', 'U', 'N', 'F', 0x1A};
-inline constexpr uint16_t kFormatVersion = 1;
+// Version 2 seals chunks independently (so they can be sealed and opened in parallel); version 1,
+// a secretstream, is still read.
+inline constexpr uint16_t kFormatVersion = 2;
+inline constexpr uint16_t kFormatVersionSecretstream = 1;
 inline constexpr std::size_t kHeaderBytes = 104;
 inline constexpr std::size_t kHeaderMacOffset = 72;
 inline constexpr std::size_t kHeaderMacBytes = 32;
 inline constexpr std::size_t kStreamHeaderBytes = 24;
+// Version 2: the stream header field holds the chunk nonces' random prefix, then zeros.
+inline constexpr std::size_t kNoncePrefixBytes = 16;
 inline constexpr uint8_t kKdfArgon2id13 = 1;
 
 inline constexpr uint32_t kDefaultChunkBytes = 1024 * 1024;
@@ -23,11 +28,12 @@ inline constexpr uint32_t kChunkBytesMin = 1024;
 inline constexpr uint32_t kChunkBytesMax = 16 * 1024 * 1024;
 
 struct FileHeader {
+    uint16_t version = kFormatVersion;
     uint8_t strength = 0; // informational: the step the parameters came from
     KdfParams kdf;
     uint32_t chunk_bytes = kDefaultChunkBytes;
     std::array<uint8_t, kSaltBytes> salt{};
-    std::array<uint8_t, kStreamHeaderBytes> stream_header{};
+    std::array<uint8_t, kStreamHeaderBytes> stream_header{}; // version 2: nonce prefix, zeros
     std::array<uint8_t, kHeaderMacBytes> mac{};
 };
 

@@ -47,8 +47,9 @@ public:
     IoError open(const std::string &path);
     uint64_t size() const { return size_; }
     FileId id() const { return id_; }
-    // Fills as much of buffer as the file still holds; returns the count (less only at the end).
-    IoError read_full(std::span<uint8_t> buffer, std::size_t &got);
+    // Fills as much of buffer as the file holds from `offset` on; returns the count (less only at
+    // the end). Safe to call from several threads at once.
+    IoError read_at(std::span<uint8_t> buffer, uint64_t offset, std::size_t &got);
 
 private:
     int fd_ = -1;
@@ -56,29 +57,45 @@ private:
     FileId id_;
 };
 
-// A temporary file beside the target; commit() renames it into place, otherwise it is removed.
+// The target's new contents: an unnamed file in the target's folder that gets its name only when
+// complete and on disk, so that no kill or crash ever leaves a partial file under any name. Where
+// the file system has no unnamed files, a hidden temporary file beside the target stands in and
+// is removed on failure. Either way the file has mode 0600, whatever the umask.
 class AtomicOutput {
 public:
-    AtomicOutput() = default;
+    enum class Naming {
+        unnamed_if_possible,
+        named, // always the named temporary file (tests of the fallback)
+    };
+    explicit AtomicOutput(Naming naming = Naming::unnamed_if_possible) : naming_(naming) {}
     ~AtomicOutput();
     AtomicOutput(const AtomicOutput &) = delete;
     AtomicOutput &operator=(const AtomicOutput &) = delete;
 
-    // Checks the target against the source (also through links and other spellings) and creates
-    // the temporary file in the target's folder.
-    IoError open(const std::string &target, const FileId &source);
+    // Checks the target against the source (also through links and other spellings) and opens
+    // the target's folder; creates nothing yet.
+    IoError prepare(const std::string &target, const FileId &source);
+    // Creates the new file in the folder that prepare() opened.
+    IoError create();
     IoError write(std::span<const uint8_t> data);
-    // Flushes the data to disk and replaces the target with it.
+    // Flushes the data to disk and puts it in place of the target.
     IoError commit();
-    // Removes the temporary file; also done by the destructor when commit() did not succeed.
+    // Drops what was written; also done by the destructor when commit() did not succeed.
     void discard();
 
-    // Name of the temporary file inside the target's folder (for tests).
+    // Name of the temporary file inside the target's folder; empty while the file has no name.
     const std::string &temp_name() const { return temp_name_; }
+    bool unnamed() const { return unnamed_; }
 
 private:
+    IoError create_named();
+    IoError link_unnamed();
+
+    Naming naming_;
     int dir_fd_ = -1;
     int fd_ = -1;
+    bool unnamed_ = false;
+    bool in_memory_ = false; // on tmpfs or ramfs
     std::string name_;
     std::string temp_name_;
     uint64_t written_ = 0;

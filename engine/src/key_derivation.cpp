@@ -26,6 +26,8 @@ constexpr std::array<KdfParams, kStrengthMax> kStrengthTable = {{
     {4, 768 * kMiB},
     {4, 1024 * kMiB},
 }};
+static_assert(kStrengthTable.back().opslimit == kOpsLimitMax &&
+              kStrengthTable.back().memlimit_kib == kMemLimitKibMax);
 
 // Keeps the matrix step apart from any other use of BLAKE2b with the same key.
 constexpr uint8_t kPersonal[crypto_generichash_blake2b_PERSONALBYTES] = {

@@ -23,9 +23,10 @@ struct KdfParams {
     bool operator==(const KdfParams &) const = default;
 };
 
-// What we accept from a file header; anything beyond is refused before any memory is taken.
+// What we accept from a file header; anything beyond is refused before any memory is taken. The
+// upper ends are the highest strength step's: no writer of ours ever asks for more.
 inline constexpr uint32_t kOpsLimitMin = 1;
-inline constexpr uint32_t kOpsLimitMax = 10;
+inline constexpr uint32_t kOpsLimitMax = 4;
 inline constexpr uint32_t kMemLimitKibMin = 8;
 inline constexpr uint32_t kMemLimitKibMax = 1024 * 1024; // 1 GiB, libsodium's SENSITIVE
 

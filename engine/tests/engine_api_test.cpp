@@ -8,8 +8,10 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace tervun_engine {
 namespace {
@@ -131,7 +133,9 @@ TEST_F(EngineApi, BadRecordsAreRefusedWithAText) {
 // As in the program: a timer polls the progress and presses abort from the events that the
 // engine serves during its call.
 TEST_F(EngineApi, AbortFromTheEventLoopStopsAtTheNextChunk) {
-    write_file(dir.path("big"), random_bytes(16 * 1024 * 1024));
+    // Many more chunks than are in flight at once: the progress passes 30 % before the last one
+    // is read.
+    write_file(dir.path("big"), random_bytes(64 * 1024 * 1024));
     write_file(dir.path("big.trv"), "older file");
     std::vector<int32_t> polled;
     QTimer timer;
@@ -151,6 +155,41 @@ TEST_F(EngineApi, AbortFromTheEventLoopStopsAtTheNextChunk) {
     EXPECT_EQ(read_file(dir.path("big.trv")), "older file");
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"big", "big.trv"}));
     EXPECT_TRUE(error_text().empty());
+}
+
+// A call from another thread while one runs is refused with a text of its own; the running call
+// keeps its result and its text.
+TEST_F(EngineApi, ASecondCallWhileOneRunsIsRefused) {
+    write_file(dir.path("big"), random_bytes(32 * 1024 * 1024));
+    std::atomic<bool> done{false};
+    int32_t refused = -1;
+    std::u16string refused_text;
+    const std::u16string from = std::filesystem::path(dir.path("missing")).u16string();
+    const std::u16string to = std::filesystem::path(dir.path("out")).u16string();
+    auto second_caller = [&] {
+        TTervunData d{};
+        d.SourceFile = from.c_str();
+        d.TargetFile = to.c_str();
+        d.Passphrase1 = "x";
+        d.Passphrase2 = "";
+        while (!done && refused != 2) {
+            refused = engine.decode(nullptr, &d);
+            refused_text = engine.last_error();
+        }
+    };
+    // Started from the events the running call serves, so the running call holds the guard.
+    std::thread other;
+    QTimer::singleShot(0, [&] { other = std::thread(second_caller); });
+    const int32_t result = engine.encode(nullptr, &record(dir.path("big"), dir.path("big.trv")));
+    const std::u16string text = error_text();
+    done = true;
+    ASSERT_TRUE(other.joinable()) << "the running call served no events";
+    other.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(text.empty()) << std::string(text.begin(), text.end());
+    ASSERT_EQ(refused, 2) << "the other thread never met the running call";
+    EXPECT_EQ(refused_text, u"Es läuft bereits eine Ver- oder Entschlüsselung.");
+    EXPECT_FALSE(std::filesystem::exists(dir.path("out")));
 }
 
 TEST_F(EngineApi, AbortOutsideACallHasNoEffect) {

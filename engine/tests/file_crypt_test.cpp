@@ -14,6 +14,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tervun_engine {
@@ -25,7 +26,7 @@ using testing::TempDir;
 using testing::write_file;
 
 constexpr std::size_t kChunk = kDefaultChunkBytes;
-constexpr std::size_t kAbytes = crypto_secretstream_xchacha20poly1305_ABYTES;
+constexpr std::size_t kAbytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 const KdfParams kFastKdf{1, 8}; // the smallest Argon2 cost: keeps the suite fast
 
 std::span<const uint8_t> bytes_of(const std::string &text) {
@@ -51,9 +52,11 @@ protected:
 
     Secrets secrets() const { return {bytes_of(passphrase1), bytes_of(passphrase2), matrix}; }
 
-    Outcome encrypt(const std::string &source, const std::string &target, Observer &observer) {
+    Outcome encrypt(const std::string &source, const std::string &target, Observer &observer,
+                    uint32_t chunk = kChunk) {
         EncryptOptions options;
         options.kdf_override = &kFastKdf;
+        options.chunk_bytes = chunk;
         return encrypt_file(source, target, secrets(), options, observer);
     }
     Outcome encrypt(const std::string &source, const std::string &target) {
@@ -74,16 +77,31 @@ protected:
 };
 
 TEST_F(FileCrypt, RoundTripsAtChunkBoundaries) {
-    for (std::size_t size :
-         {std::size_t{0}, std::size_t{1}, kChunk - 1, kChunk, kChunk + 1, 5 * kChunk + 12345}) {
-        SCOPED_TRACE(size);
-        const std::string plain = random_bytes(size, static_cast<uint32_t>(size));
+    struct Case {
+        std::size_t size;
+        uint32_t chunk;
+    };
+    const Case cases[] = {
+        {0, kChunk},
+        {1, kChunk},
+        {kChunk - 1, kChunk},
+        {kChunk, kChunk},
+        {kChunk + 1, kChunk},
+        {5 * kChunk + 12345, kChunk},
+        // Many more chunks than there are workers and chunks in flight.
+        {700 * 1024 + 3, kChunkBytesMin},
+        {64 * 1024, kChunkBytesMin},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size << " bytes in chunks of " << c.chunk);
+        const std::string plain = random_bytes(c.size, static_cast<uint32_t>(c.size));
         write_file(dir.path("in"), plain);
         Recorder progress;
-        ASSERT_EQ(encrypt(dir.path("in"), dir.path("in.trv"), progress).status, Status::ok);
-        const std::size_t chunks = size == 0 ? 1 : (size + kChunk - 1) / kChunk;
+        ASSERT_EQ(encrypt(dir.path("in"), dir.path("in.trv"), progress, c.chunk).status,
+                  Status::ok);
+        const std::size_t chunks = c.size == 0 ? 1 : (c.size + c.chunk - 1) / c.chunk;
         EXPECT_EQ(std::filesystem::file_size(dir.path("in.trv")),
-                  kHeaderBytes + size + chunks * kAbytes);
+                  kHeaderBytes + c.size + chunks * kAbytes);
         ASSERT_FALSE(progress.seen.empty());
         EXPECT_TRUE(std::is_sorted(progress.seen.begin(), progress.seen.end()));
         EXPECT_EQ(progress.seen.back(), 100);
@@ -149,19 +167,34 @@ TEST_F(FileCrypt, DamagedFilesAreRefusedAndTheTargetSurvives) {
     const std::size_t first_record = kHeaderBytes;
     const std::size_t record = kChunk + kAbytes;
     auto flip = [](std::size_t at) { return [at](std::string &f) { f[at] ^= 0x40; }; };
+    auto swap = [=](std::size_t a, std::size_t b) {
+        return [=](std::string &f) {
+            const std::string first = f.substr(first_record + a * record, record);
+            f.replace(first_record + a * record, record,
+                      f.substr(first_record + b * record, record));
+            f.replace(first_record + b * record, record, first);
+        };
+    };
     const Case cases[] = {
         {"magic", 100, flip(0), Status::not_our_file},
         {"format version", 100, flip(8), Status::unsupported_format},
         {"reserved field", 100, flip(14), Status::header_damaged},
         {"memory cost far too high", 100, [](std::string &f) { f[23] = '\x7f'; },
          Status::header_damaged},
+        {"more passes than any strength step", 100, [](std::string &f) { f[16] = 5; },
+         Status::header_damaged},
+        // Would cost seconds and 1 GiB of memory before the MAC could fail.
+        {"10 passes over 1 GiB", 100,
+         [](std::string &f) { f.replace(16, 8, std::string("\x0a\0\0\0\0\0\x10\0", 8)); },
+         Status::header_damaged},
         {"chunk size", 100, flip(27), Status::header_damaged},
         {"salt", 100, flip(40), Status::wrong_key},
-        {"stream header", 100, flip(60), Status::wrong_key},
+        {"nonce prefix", 100, flip(60), Status::wrong_key},
+        {"zeros after the nonce prefix", 100, flip(66), Status::header_damaged},
         {"header mac", 100, flip(90), Status::wrong_key},
         {"first chunk", 2 * kChunk + 7, flip(first_record + 5), Status::data_damaged},
         {"last chunk", 2 * kChunk + 7, flip(first_record + 2 * record + 3), Status::data_damaged},
-        {"tag of last chunk", 100, flip(first_record), Status::data_damaged},
+        {"only chunk", 100, flip(first_record), Status::data_damaged},
         {"cut by one byte", 2 * kChunk + 7, [](std::string &f) { f.pop_back(); },
          Status::data_damaged},
         {"cut at a chunk boundary", 2 * kChunk + 7,
@@ -173,12 +206,12 @@ TEST_F(FileCrypt, DamagedFilesAreRefusedAndTheTargetSurvives) {
         {"one byte appended", 100, [](std::string &f) { f += 'x'; }, Status::data_damaged},
         {"bytes after a full last chunk", 2 * kChunk,
          [](std::string &f) { f += std::string(40, '\0'); }, Status::data_damaged},
-        {"chunks swapped", 3 * kChunk,
-         [=](std::string &f) {
-             std::string a = f.substr(first_record, record);
-             f.replace(first_record, record, f.substr(first_record + record, record));
-             f.replace(first_record + record, record, a);
-         },
+        {"last chunk dropped", 3 * kChunk,
+         [=](std::string &f) { f.resize(first_record + 2 * record); }, Status::data_damaged},
+        {"first two chunks swapped", 3 * kChunk, swap(0, 1), Status::data_damaged},
+        {"last chunk swapped with the one before", 3 * kChunk, swap(1, 2), Status::data_damaged},
+        {"a chunk repeated in place of the next", 3 * kChunk,
+         [=](std::string &f) { f.replace(first_record + record, record, f, first_record, record); },
          Status::data_damaged},
     };
     std::map<std::size_t, std::string> sealed_by_size;
@@ -212,15 +245,20 @@ TEST_F(FileCrypt, OtherFilesAreNotOurs) {
     }
 }
 
+// Far more chunks than are in flight at once, so that the progress passes half-way before the
+// last chunk is read.
 TEST_F(FileCrypt, AbortHalfWayLeavesNoTargetAndNoTemporary) {
-    make_sealed(8 * kChunk);
+    write_file(dir.path("plain"), random_bytes(64 * kChunkBytesMin));
+    Recorder quiet;
+    ASSERT_EQ(encrypt(dir.path("plain"), dir.path("sealed.trv"), quiet, kChunkBytesMin).status,
+              Status::ok);
     write_file(dir.path("old"), "keep me");
     for (bool encrypting : {true, false}) {
         SCOPED_TRACE(encrypting ? "encrypt" : "decrypt");
         Recorder stopper;
         stopper.stop_at = 50;
         Outcome o = encrypting
-                        ? encrypt(dir.path("plain"), dir.path("old"), stopper)
+                        ? encrypt(dir.path("plain"), dir.path("old"), stopper, kChunkBytesMin)
                         : decrypt_file(dir.path("sealed.trv"), dir.path("old"), secrets(), stopper);
         EXPECT_EQ(o.status, Status::aborted);
         EXPECT_TRUE(o.message.empty());
@@ -229,6 +267,130 @@ TEST_F(FileCrypt, AbortHalfWayLeavesNoTargetAndNoTemporary) {
         EXPECT_EQ(read_file(dir.path("old")), "keep me");
         EXPECT_EQ(dir.entries(), (std::set<std::string>{"old", "plain", "sealed.trv"}));
     }
+}
+
+// Killed by any signal in the middle of a file: no partial file under any name, the target intact.
+TEST_F(FileCrypt, KilledMidFileLeavesNoTraceAndTheTargetIntact) {
+    make_sealed(16 * kChunk);
+    write_file(dir.path("old"), "keep me");
+    const std::set<std::string> before = dir.entries();
+    for (int sig : {SIGKILL, SIGTERM, SIGHUP}) {
+        for (bool encrypting : {true, false}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + (encrypting ? ", encrypt" : ", decrypt"));
+            int ready[2];
+            ASSERT_EQ(pipe(ready), 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(ready[0]);
+                std::signal(sig, SIG_DFL);
+                sigset_t all;
+                sigfillset(&all);
+                sigprocmask(SIG_UNBLOCK, &all, nullptr);
+                // Stops a quarter of the way through, with part of the output written.
+                struct Halfway : Observer {
+                    int fd = -1;
+                    bool keep_going(int percent) override {
+                        if (percent >= 25) {
+                            const char c = 1;
+                            if (::write(fd, &c, 1) == 1)
+                                for (;;)
+                                    pause();
+                        }
+                        return true;
+                    }
+                } halfway;
+                halfway.fd = ready[1];
+                if (encrypting)
+                    encrypt(dir.path("plain"), dir.path("old"), halfway);
+                else
+                    decrypt_file(dir.path("sealed.trv"), dir.path("old"), secrets(), halfway);
+                _exit(0);
+            }
+            ::close(ready[1]);
+            char c = 0;
+            const bool reached = ::read(ready[0], &c, 1) == 1;
+            ::close(ready[0]);
+            ::kill(child, reached ? sig : SIGKILL);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(reached) << "the child ended before it was half-way";
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+            EXPECT_EQ(read_file(dir.path("old")), "keep me");
+            EXPECT_EQ(dir.entries(), before);
+        }
+    }
+}
+
+// The source loses its end while it is read: a clear failure, never a shorter file as success.
+TEST_F(FileCrypt, ASourceCutWhileReadIsRefused) {
+    write_file(dir.path("plain"), random_bytes(64 * kChunkBytesMin));
+    write_file(dir.path("old"), "keep me");
+    struct Cutter : Observer {
+        std::string path;
+        bool keep_going(int) override {
+            std::filesystem::resize_file(path, 2 * kChunkBytesMin);
+            return true;
+        }
+    } cutter;
+    cutter.path = dir.path("plain");
+    Outcome o = encrypt(dir.path("plain"), dir.path("old"), cutter, kChunkBytesMin);
+    EXPECT_EQ(o.status, Status::source_error);
+    EXPECT_NE(o.message.find("verkürzt"), std::string::npos) << o.message;
+    EXPECT_EQ(read_file(dir.path("old")), "keep me");
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"old", "plain"}));
+}
+
+// Argon2 takes its time; meanwhile nothing of the output exists yet.
+TEST_F(FileCrypt, NothingIsCreatedBeforeTheKeyIsDerived) {
+    write_file(dir.path("plain"), "abc");
+    EncryptOptions options;
+    options.strength = 1; // long enough to be asked during the derivation
+    Recorder r;
+    ASSERT_EQ(encrypt_file(dir.path("plain"), dir.path("s.trv"), secrets(), options, r).status,
+              Status::ok);
+    const std::set<std::string> before = dir.entries();
+    struct Watcher : Observer {
+        const TempDir *dir = nullptr;
+        std::vector<std::set<std::string>> seen; // the folder at each call during the derivation
+        bool keep_going(int percent) override {
+            if (percent == 0)
+                seen.push_back(dir->entries());
+            return true;
+        }
+    };
+    for (bool encrypting : {true, false}) {
+        SCOPED_TRACE(encrypting ? "encrypt" : "decrypt");
+        Watcher watcher;
+        watcher.dir = &dir;
+        Outcome o =
+            encrypting
+                ? encrypt_file(dir.path("plain"), dir.path("new"), secrets(), options, watcher)
+                : decrypt_file(dir.path("s.trv"), dir.path("new"), secrets(), watcher);
+        ASSERT_EQ(o.status, Status::ok) << o.message;
+        ASSERT_FALSE(watcher.seen.empty());
+        for (const auto &entries : watcher.seen)
+            EXPECT_EQ(entries, before);
+        std::filesystem::remove(dir.path("new"));
+    }
+}
+
+TEST_F(FileCrypt, WrittenFilesAreForTheOwnerOnlyWhateverTheUmask) {
+    const mode_t saved = umask(0);
+    write_file(dir.path("plain"), "data");
+    write_file(dir.path("old"), "old");
+    ::chmod(dir.path("old").c_str(), 0666);
+    const Outcome e = encrypt(dir.path("plain"), dir.path("new.trv"));
+    const Outcome d = decrypt(dir.path("new.trv"), dir.path("old"));
+    umask(saved);
+    ASSERT_EQ(e.status, Status::ok) << e.message;
+    ASSERT_EQ(d.status, Status::ok) << d.message;
+    for (const char *name : {"new.trv", "old"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.path(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+    }
+    EXPECT_EQ(read_file(dir.path("old")), "data");
 }
 
 TEST_F(FileCrypt, AbortWhileTheKeyIsDerived) {
@@ -389,23 +551,74 @@ TEST_F(FileCrypt, ParametersAreTakenFromTheFile) {
     EXPECT_EQ(read_file(dir.path("out")), "x");
 }
 
-// A file written by the first version of the format must stay readable by every later one.
-TEST_F(FileCrypt, ReadsAFileOfFormatVersionOne) {
-    const char *hex =
-        "54455256554e461a010068000101000002000000000001000000100000000000ffd4652d7d4305d0"
-        "5dbc40bfda38b127f5660abc1fe87955c924d9d3247aa942ddfdcb3fa4518da3326b481836077244"
-        "96dab5aad989b6c00d24f82b7114cc63c3e2688ad3d29ee2461406b302c05c9ae5fa8a5071d4b84e"
-        "2f7444c82981b6dbbc22e905bff41675394295a657514e49fc998cd19d83b01911a1f5c02393";
-    std::string sealed(std::strlen(hex) / 2, '\0');
-    ASSERT_EQ(sodium_hex2bin(reinterpret_cast<uint8_t *>(sealed.data()), sealed.size(), hex,
-                             std::strlen(hex), nullptr, nullptr, nullptr),
-              0);
-    write_file(dir.path("golden.trv"), sealed);
+// Files of every earlier version of the format, and of this one, stay readable; damage to them
+// is still found. The fixtures hold 2600 bytes in chunks of 1 KiB.
+TEST_F(FileCrypt, ReadsFilesOfEveryFormatVersion) {
     passphrase1 = "Goldene Regel";
     passphrase2 = "zweite Zeile";
-    Outcome o = decrypt(dir.path("golden.trv"), dir.path("golden.txt"));
-    ASSERT_EQ(o.status, Status::ok) << o.message;
-    EXPECT_EQ(read_file(dir.path("golden.txt")), "Tervun Dateiformat 1: bleibt lesbar.\n");
+    const std::string plain = read_file(TERVUN_ENGINE_TEST_DATA "/three_chunks.txt");
+    struct Fixture {
+        const char *file;
+        std::size_t record; // a chunk with its authenticator
+    };
+    for (const Fixture &fixture : {Fixture{"format1_three_chunks.trv", kChunkBytesMin + 17},
+                                   Fixture{"format2_three_chunks.trv", kChunkBytesMin + 16}}) {
+        SCOPED_TRACE(fixture.file);
+        const std::string sealed =
+            read_file(std::string(TERVUN_ENGINE_TEST_DATA "/") + fixture.file);
+        write_file(dir.path("sealed.trv"), sealed);
+        Outcome o = decrypt(dir.path("sealed.trv"), dir.path("plain.txt"));
+        ASSERT_EQ(o.status, Status::ok) << o.message;
+        EXPECT_EQ(read_file(dir.path("plain.txt")), plain);
+
+        const std::size_t r = fixture.record;
+        const std::size_t h = kHeaderBytes;
+        struct Damage {
+            const char *what;
+            std::function<void(std::string &)> apply;
+        };
+        const Damage damages[] = {
+            {"chunks swapped",
+             [=](std::string &f) {
+                 const std::string first = f.substr(h, r);
+                 f.replace(h, r, f.substr(h + r, r));
+                 f.replace(h + r, r, first);
+             }},
+            {"last chunk dropped", [=](std::string &f) { f.resize(h + 2 * r); }},
+            {"cut by one byte", [](std::string &f) { f.pop_back(); }},
+            {"one byte appended", [](std::string &f) { f += 'x'; }},
+            {"byte changed", [=](std::string &f) { f[h + r + 10] ^= 1; }},
+        };
+        for (const Damage &d : damages) {
+            SCOPED_TRACE(d.what);
+            std::string damaged = sealed;
+            d.apply(damaged);
+            write_file(dir.path("sealed.trv"), damaged);
+            write_file(dir.path("plain.txt"), "old");
+            EXPECT_EQ(decrypt(dir.path("sealed.trv"), dir.path("plain.txt")).status,
+                      Status::data_damaged);
+            EXPECT_EQ(read_file(dir.path("plain.txt")), "old");
+        }
+        std::filesystem::remove(dir.path("plain.txt"));
+    }
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"sealed.trv"}));
+}
+
+// Format 1 marks its end in the stream: bytes after a full last chunk are named as such.
+TEST_F(FileCrypt, BytesAfterTheEndOfAFormatOneFile) {
+    passphrase1 = "Goldene Regel";
+    passphrase2 = "zweite Zeile";
+    std::string sealed = read_file(TERVUN_ENGINE_TEST_DATA "/format1_two_full_chunks.trv");
+    write_file(dir.path("sealed.trv"), sealed);
+    ASSERT_EQ(decrypt(dir.path("sealed.trv"), dir.path("out")).status, Status::ok);
+    EXPECT_EQ(read_file(dir.path("out")),
+              read_file(TERVUN_ENGINE_TEST_DATA "/three_chunks.txt").substr(0, 2 * kChunkBytesMin));
+    write_file(dir.path("sealed.trv"), sealed + "0123456789");
+    Outcome o = decrypt(dir.path("sealed.trv"), dir.path("out"));
+    EXPECT_EQ(o.status, Status::data_damaged);
+    EXPECT_NE(o.message.find("folgen weitere Bytes"), std::string::npos) << o.message;
+    EXPECT_EQ(read_file(dir.path("out")),
+              read_file(TERVUN_ENGINE_TEST_DATA "/three_chunks.txt").substr(0, 2 * kChunkBytesMin));
 }
 
 } // namespace

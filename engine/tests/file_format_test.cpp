@@ -14,7 +14,7 @@ FileHeader sample_header() {
     h.chunk_bytes = kDefaultChunkBytes;
     for (std::size_t i = 0; i < h.salt.size(); ++i)
         h.salt[i] = static_cast<uint8_t>(i + 1);
-    for (std::size_t i = 0; i < h.stream_header.size(); ++i)
+    for (std::size_t i = 0; i < kNoncePrefixBytes; ++i)
         h.stream_header[i] = static_cast<uint8_t>(0xA0 + i);
     h.mac.fill(0x5A);
     return h;
@@ -23,7 +23,7 @@ FileHeader sample_header() {
 TEST(FileFormat, HeaderRoundTripsAtItsDocumentedOffsets) {
     const HeaderBytes bytes = serialize_header(sample_header());
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), std::string("TERVUNF\x1a"));
-    EXPECT_EQ(bytes[8], 1);     // version, little-endian
+    EXPECT_EQ(bytes[8], 2);     // version, little-endian
     EXPECT_EQ(bytes[10], 104);  // header length
     EXPECT_EQ(bytes[12], 1);    // Argon2id
     EXPECT_EQ(bytes[13], 5);    // strength
@@ -54,8 +54,10 @@ TEST(FileFormat, ParserRefusesWhatNoWriterProduces) {
     };
     const Case cases[] = {
         {"opslimit 0", [](FileHeader &h) { h.kdf.opslimit = 0; }, HeaderCheck::invalid},
-        {"opslimit too high", [](FileHeader &h) { h.kdf.opslimit = 11; }, HeaderCheck::invalid},
-        {"opslimit at the limit", [](FileHeader &h) { h.kdf.opslimit = 10; }, HeaderCheck::ok},
+        {"opslimit above the highest strength", [](FileHeader &h) { h.kdf.opslimit = 5; },
+         HeaderCheck::invalid},
+        {"opslimit at the highest strength", [](FileHeader &h) { h.kdf.opslimit = 4; },
+         HeaderCheck::ok},
         {"memory below Argon2's minimum", [](FileHeader &h) { h.kdf.memlimit_kib = 7; },
          HeaderCheck::invalid},
         {"memory above 1 GiB", [](FileHeader &h) { h.kdf.memlimit_kib = 1024 * 1024 + 1; },
@@ -85,7 +87,9 @@ TEST(FileFormat, ParserRefusesWhatNoWriterProduces) {
     };
     const ByteCase byte_cases[] = {
         {0, 'X', HeaderCheck::not_ours},  {7, 0, HeaderCheck::not_ours},
-        {8, 2, HeaderCheck::unsupported}, {9, 1, HeaderCheck::unsupported},
+        {8, 3, HeaderCheck::unsupported}, {9, 1, HeaderCheck::unsupported},
+        {8, 0, HeaderCheck::unsupported}, {8, 1, HeaderCheck::ok}, // version 1 is still read
+        {71, 1, HeaderCheck::invalid}, // version 2: the nonce field ends in zeros
         {10, 96, HeaderCheck::invalid},   {12, 2, HeaderCheck::invalid},
         {14, 1, HeaderCheck::invalid},    {31, 1, HeaderCheck::invalid},
     };

@@ -1,5 +1,6 @@
-// POSIX side of the engine's file handling: the target is written through a temporary file in
-// its own folder (reached through one folder handle, so every later step sees the same folder).
+// POSIX side of the engine's file handling: the target is written through an unnamed (or, where
+// the file system has none, a temporary) file in its own folder, reached through one folder
+// handle, so every later step sees the same folder.
 #include "file_io.h"
 
 #include "secure_memory.h"
@@ -9,7 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace tervun_engine {
@@ -18,6 +21,8 @@ namespace {
 
 constexpr uint64_t kWritebackStep = 8 * 1024 * 1024;
 constexpr std::size_t kTempStemMax = 200;
+constexpr int kNameAttempts = 16;
+constexpr mode_t kFileMode = 0600; // what the engine writes is for its owner only
 
 int retry_close(int fd) {
     // close() must not be retried on Linux, even after EINTR.
@@ -37,6 +42,10 @@ std::string temp_name_for(const std::string &name) {
 
 bool write_errno_is_full(int err) {
     return err == ENOSPC || err == EDQUOT;
+}
+
+IoError write_failure(int err) {
+    return {write_errno_is_full(err) ? IoError::disk_full : IoError::write_failed, err};
 }
 
 } // namespace
@@ -80,10 +89,11 @@ IoError SourceFile::open(const std::string &path) {
     return {};
 }
 
-IoError SourceFile::read_full(std::span<uint8_t> buffer, std::size_t &got) {
+IoError SourceFile::read_at(std::span<uint8_t> buffer, uint64_t offset, std::size_t &got) {
     got = 0;
     while (got < buffer.size()) {
-        const ssize_t n = ::read(fd_, buffer.data() + got, buffer.size() - got);
+        const ssize_t n = ::pread(fd_, buffer.data() + got, buffer.size() - got,
+                                  static_cast<off_t>(offset + got));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -100,7 +110,7 @@ AtomicOutput::~AtomicOutput() {
     discard();
 }
 
-IoError AtomicOutput::open(const std::string &target, const FileId &source) {
+IoError AtomicOutput::prepare(const std::string &target, const FileId &source) {
     std::string folder;
     split_path(target, folder, name_);
     if (name_.empty())
@@ -127,11 +137,42 @@ IoError AtomicOutput::open(const std::string &target, const FileId &source) {
     } else if (errno != ENOENT) {
         return {IoError::target_not_writable, errno};
     }
+    return {};
+}
 
-    for (int attempt = 0; attempt < 16; ++attempt) {
+IoError AtomicOutput::create() {
+    // Linking an unnamed file into place goes through /proc; without it, use a named file.
+    if (naming_ == Naming::unnamed_if_possible && ::access("/proc/self/fd", X_OK) == 0) {
+        fd_ = ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kFileMode);
+        if (fd_ >= 0) {
+            unnamed_ = true;
+        } else {
+            const int err = errno;
+            // These mean that the file system (or kernel) has no unnamed files.
+            if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != ENOENT)
+                return {write_errno_is_full(err) ? IoError::disk_full
+                                                 : IoError::target_not_writable,
+                        err};
+        }
+    }
+    if (fd_ < 0)
+        if (IoError e = create_named())
+            return e;
+    // The umask may have taken bits away, or left group and others more than the owner wants.
+    if (::fchmod(fd_, kFileMode) != 0)
+        return {IoError::target_not_writable, errno};
+    // A file system in memory has no disk to stream to: there, writeback and dropping pages
+    // only cost time (the kernel drains the page lists of every core for each attempt).
+    struct statfs fs {};
+    in_memory_ = ::fstatfs(fd_, &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
+    return {};
+}
+
+IoError AtomicOutput::create_named() {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string candidate = temp_name_for(name_);
         fd_ = ::openat(dir_fd_, candidate.c_str(),
-                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
         if (fd_ >= 0) {
             temp_name_ = std::move(candidate);
             return {};
@@ -151,10 +192,9 @@ IoError AtomicOutput::write(std::span<const uint8_t> data) {
     while (done < data.size()) {
         const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
         if (n < 0) {
-            const int err = errno;
-            if (err == EINTR)
+            if (errno == EINTR)
                 continue;
-            return {write_errno_is_full(err) ? IoError::disk_full : IoError::write_failed, err};
+            return write_failure(errno);
         }
         done += static_cast<std::size_t>(n);
     }
@@ -162,7 +202,7 @@ IoError AtomicOutput::write(std::span<const uint8_t> data) {
     // Streams to disk while encrypting: the newest step starts its writeback, the step before
     // it (which had that long to get there) is waited for and leaves the page cache. The final
     // fsync then has little left to do, and a large file does not fill memory with dirty pages.
-    if (written_ - started_ >= kWritebackStep) {
+    if (!in_memory_ && written_ - started_ >= kWritebackStep) {
         ::sync_file_range(fd_, static_cast<off_t>(started_),
                           static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
         if (started_ > dropped_) {
@@ -180,28 +220,59 @@ IoError AtomicOutput::write(std::span<const uint8_t> data) {
 }
 
 IoError AtomicOutput::commit() {
-    if (::fsync(fd_) != 0) {
-        const int err = errno;
-        return {write_errno_is_full(err) ? IoError::disk_full : IoError::write_failed, err};
+    if (::fsync(fd_) != 0)
+        return write_failure(errno);
+    if (unnamed_) {
+        // Reached only through its descriptor, the file is linked before that is closed.
+        if (IoError e = link_unnamed())
+            return e;
+        retry_close(fd_);
+        fd_ = -1;
+    } else {
+        const int fd = fd_;
+        fd_ = -1;
+        if (retry_close(fd) != 0)
+            return write_failure(errno);
+        if (::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) {
+            const int err = errno;
+            if (err == EISDIR)
+                return {IoError::target_is_folder, err};
+            return {IoError::write_failed, err};
+        }
+        temp_name_.clear();
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (retry_close(fd) != 0) {
-        const int err = errno;
-        return {write_errno_is_full(err) ? IoError::disk_full : IoError::write_failed, err};
-    }
-    if (::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) {
-        const int err = errno;
-        if (err == EISDIR)
-            return {IoError::target_is_folder, err};
-        return {IoError::write_failed, err};
-    }
-    temp_name_.clear();
     // The file is in place; the folder's own flush only makes the new name durable sooner.
     ::fsync(dir_fd_);
     retry_close(dir_fd_);
     dir_fd_ = -1;
     return {};
+}
+
+// Gives the complete, synced unnamed file the target's name: straight when the name is free,
+// otherwise under a second, temporary name that is then renamed over the target.
+IoError AtomicOutput::link_unnamed() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), dir_fd_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return {};
+    if (errno != EEXIST)
+        return write_failure(errno);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string candidate = temp_name_for(name_);
+        if (::linkat(AT_FDCWD, self.c_str(), dir_fd_, candidate.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return write_failure(errno);
+        }
+        if (::renameat(dir_fd_, candidate.c_str(), dir_fd_, name_.c_str()) != 0) {
+            const int err = errno;
+            ::unlinkat(dir_fd_, candidate.c_str(), 0);
+            if (err == EISDIR)
+                return {IoError::target_is_folder, err};
+            return {IoError::write_failed, err};
+        }
+        return {};
+    }
+    return {IoError::write_failed, EEXIST};
 }
 
 void AtomicOutput::discard() {
