@@ -79,16 +79,7 @@ struct WipeWindow {
         lang_texts::SetLangMessage(513, u"E513");
         lang_texts::SetLangMessageA(403, "%s Durchgänge");
         lang_texts::SetLangMessageA(404, "Datei:");
-        Previous = frame_wipe::TOpenDialog::SetRunner(
-            [this](frame_wipe::TOpenDialog &Dialog, QWidget *Owner) {
-                Dialogs.push_back({Dialog.Title, Dialog.Filter, Dialog.InitialDir, Owner});
-                if (Choice.isEmpty())
-                    return false;
-                Dialog.Files = Choice;
-                return true;
-            });
     }
-    ~WipeWindow() { frame_wipe::TOpenDialog::SetRunner(std::move(Previous)); }
 
     Ui::TFrame_Wipe &form() const { return Frame->form(); }
 
@@ -107,9 +98,9 @@ struct WipeWindow {
         return Paths;
     }
 
-    // Chooses Paths through the dialog.
+    // Chooses Paths through the dialog; none cancels it.
     void choose(const QStringList &Paths) {
-        Choice = Paths;
+        Dialogs.answer(Paths);
         form().B_SelDateien->click();
     }
 
@@ -124,20 +115,13 @@ struct WipeWindow {
         return Text.isEmpty() ? QStringList() : Text.split(QLatin1Char('\n'));
     }
 
-    struct DialogSeen {
-        QString Title, Filter, InitialDir;
-        QWidget *Owner;
-    };
-
     TempAppDir Dir;
     SleepRecorder Sleeps;
     MessageBoxRecorder Boxes;
     MainWindow W;
     TFrame_Wipe *Frame = nullptr;
     QTemporaryDir Files;
-    QStringList Choice;
-    std::vector<DialogSeen> Dialogs;
-    frame_wipe::TOpenDialog::Runner Previous;
+    FileDialogAnswers Dialogs;
 };
 
 // Presses the abort button once, from the event processing inside the eraser while it holds
@@ -290,11 +274,12 @@ void TestFrameWipe::fileSelection() {
     WipeWindow T;
     const QStringList First = T.makeFiles(2);
     T.choose(First);
-    QCOMPARE(T.Dialogs.size(), std::size_t(1));
-    QCOMPARE(T.Dialogs[0].Title, QString("Datei(en) zum Löschen auswählen"));
-    QCOMPARE(T.Dialogs[0].InitialDir, QString("/"));
-    QCOMPARE(T.Dialogs[0].Owner, T.Frame);
-    QVERIFY(T.Dialogs[0].Filter.startsWith("Alle ("));
+    QCOMPARE(T.Dialogs.Seen.size(), std::size_t(1));
+    QCOMPARE(T.Dialogs.Seen[0].Mode, platform::FileDialog::Mode::OpenFiles);
+    QCOMPARE(T.Dialogs.Seen[0].Title, QString("Datei(en) zum Löschen auswählen"));
+    QCOMPARE(T.Dialogs.Seen[0].InitialDir, QString("/"));
+    QCOMPARE(T.Dialogs.Seen[0].Owner, T.Frame);
+    QVERIFY(T.Dialogs.Seen[0].Filter.value(0).startsWith("Alle ("));
     QCOMPARE(T.memoLines(), First);
     QVERIFY(T.form().B_WipeFile->isEnabled());
 
@@ -308,7 +293,7 @@ void TestFrameWipe::fileSelection() {
 
     // Cancel changes nothing.
     T.choose({});
-    QCOMPARE(T.Dialogs.size(), std::size_t(3));
+    QCOMPARE(T.Dialogs.Seen.size(), std::size_t(3));
     QCOMPARE(T.Frame->FileList(), Second);
     QVERIFY(T.form().B_WipeFile->isEnabled());
 }
