@@ -9,9 +9,11 @@
 #include "ui_frame_wipe.h"
 #include "ui_main.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -165,6 +167,7 @@ private slots:
     void frameResize_data();
     void frameResize();
     void fileSelection();
+    void realFileDialog();
     void memoShowsOneLinePerPath_data();
     void memoShowsOneLinePerPath();
     void undecodableNameBesideItsLookAlike();
@@ -296,6 +299,43 @@ void TestFrameWipe::fileSelection() {
     QCOMPARE(T.Dialogs.Seen.size(), std::size_t(3));
     QCOMPARE(T.Frame->FileList(), Second);
     QVERIFY(T.form().B_WipeFile->isEnabled());
+}
+
+void TestFrameWipe::realFileDialog() {
+    // Without the seam the frame's settings reach a real Qt dialog for existing files.
+    QTemporaryDir Folder;
+    const QString Path = Folder.filePath(QStringLiteral("weg.dat"));
+    QFile File(Path);
+    QVERIFY(File.open(QIODevice::WriteOnly));
+    File.close();
+    TFrame_Wipe Frame;
+    Frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Frame));
+
+    QString Title;
+    QStringList Filters;
+    QString StartFolder;
+    QFileDialog::FileMode Mode = QFileDialog::AnyFile;
+    QFileDialog::ViewMode View = QFileDialog::List;
+    QTimer::singleShot(0, [&] {
+        auto *Dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(Dialog != nullptr);
+        Title = Dialog->windowTitle();
+        Filters = Dialog->nameFilters();
+        StartFolder = Dialog->directory().path();
+        Mode = Dialog->fileMode();
+        View = Dialog->viewMode();
+        Dialog->selectFile(Path);
+        static_cast<QDialog *>(Dialog)->accept();
+    });
+    Frame.form().B_SelDateien->click();
+
+    QCOMPARE(Title, QString("Datei(en) zum Löschen auswählen"));
+    QCOMPARE(Filters, QStringList{"Alle (*)"});
+    QCOMPARE(StartFolder, QString("/"));
+    QCOMPARE(Mode, QFileDialog::ExistingFiles);
+    QCOMPARE(View, QFileDialog::Detail);
+    QCOMPARE(Frame.FileList(), QStringList{Path});
 }
 
 void TestFrameWipe::memoShowsOneLinePerPath_data() {
