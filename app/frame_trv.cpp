@@ -1,15 +1,15 @@
 #include "frame_trv.h"
 
 #include "constants.h"
+#include "crypt_frame.h"
 #include "lang_texts.h"
 #include "main.h"
 #include "platform/file_query.h"
 #include "platform/message_box.h"
 #include "secure_wipe.h"
+#include "text_convert.h"
 #include "ui_frame_trv.h"
 
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <cxxabi.h>
@@ -20,13 +20,10 @@
 #include <cstdlib>
 #include <exception>
 #include <typeinfo>
-#include <utility>
 
 namespace {
 
-std::u16string ToUtf16(std::string_view Text) {
-    return QString::fromUtf8(Text.data(), qsizetype(Text.size())).toStdU16String();
-}
+using text_convert::ToUtf16;
 
 // The filters and the start folder of the two dialogs.
 constexpr std::string_view OpenFilter =
@@ -41,11 +38,6 @@ std::string Demangled(const char *Name) {
     std::unique_ptr<char, void (*)(void *)> Readable(
         abi::__cxa_demangle(Name, nullptr, nullptr, &Status), std::free);
     return Status == 0 && Readable ? std::string(Readable.get()) : std::string(Name);
-}
-
-TFileDialog::Runner &ActiveRunner() {
-    static TFileDialog::Runner Runner;
-    return Runner;
 }
 
 } // namespace
@@ -70,61 +62,17 @@ std::string ProposeTargetName(std::string_view Source) {
     return std::string(Source) + std::string(Extension);
 }
 
-QStringList QtNameFilters(std::string_view Filter) {
-    const QStringList Parts = QString::fromUtf8(Filter.data(), qsizetype(Filter.size())).split('|');
-    QStringList Result;
-    for (qsizetype i = 0; i + 1 < Parts.size(); i += 2) {
-        QStringList Patterns = Parts[i + 1].split(';', Qt::SkipEmptyParts);
-        for (QString &Pattern : Patterns) {
-            Pattern = Pattern.trimmed();
-            // A name without a dot has no "." to match here.
-            if (Pattern == QLatin1String("*.*"))
-                Pattern = QStringLiteral("*");
-        }
-        Result << Parts[i] + QStringLiteral(" (") + Patterns.join(' ') + QStringLiteral(")");
-    }
-    return Result;
-}
-
 } // namespace frame_trv
-
-bool TFileDialog::Execute(QWidget *Owner) {
-    if (ActiveRunner())
-        return ActiveRunner()(*this, Owner);
-
-    QFileDialog Dialog(Owner, Title);
-    Dialog.setAcceptMode(DialogMode == Mode::Save ? QFileDialog::AcceptSave
-                                                  : QFileDialog::AcceptOpen);
-    Dialog.setFileMode(QFileDialog::AnyFile);
-    // Only the descriptions show, and an existing target is taken without a question.
-    Dialog.setOptions(QFileDialog::HideNameFilterDetails | QFileDialog::DontConfirmOverwrite);
-    Dialog.setNameFilters(Filter);
-    if (!DefaultExt.isEmpty())
-        Dialog.setDefaultSuffix(DefaultExt.startsWith('.') ? DefaultExt.mid(1) : DefaultExt);
-    const QFileInfo Current(FileName);
-    const bool HasFolder = FileName.contains('/');
-    Dialog.setDirectory(HasFolder ? Current.path() : InitialDir);
-    if (!FileName.isEmpty())
-        Dialog.selectFile(Current.fileName());
-    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
-        return false;
-    FileName = Dialog.selectedFiles().constFirst();
-    return true;
-}
-
-TFileDialog::Runner TFileDialog::SetRunner(Runner NewRunner) {
-    return std::exchange(ActiveRunner(), std::move(NewRunner));
-}
 
 TFrame_Tervun::TFrame_Tervun(QWidget *Parent)
     : TFrame(Parent), ui(std::make_unique<Ui::TFrame_Tervun>()) {
     ui->setupUi(this);
 
     OpenFile.Title = QStringLiteral("TERVUN - Quelldatei angeben");
-    OpenFile.Filter = frame_trv::QtNameFilters(OpenFilter);
+    OpenFile.Filter = platform::NameFilters(OpenFilter);
     OpenFile.InitialDir = StartFolder;
     SaveFile.Title = QStringLiteral("TERVUN - Zieldatei angeben");
-    SaveFile.Filter = frame_trv::QtNameFilters(SaveFilter);
+    SaveFile.Filter = platform::NameFilters(SaveFilter);
     SaveFile.DefaultExt = QStringLiteral(".trv");
     SaveFile.InitialDir = StartFolder;
 
@@ -174,9 +122,8 @@ void TFrame_Tervun::B_QuelldateiClick(QObject *) {
             return;
         ui->E_Quelldatei->setText(OpenFile.FileName);
         const QByteArray Source = ui->E_Quelldatei->text().toUtf8();
-        const std::string Proposal =
-            frame_trv::ProposeTargetName(std::string_view(Source.constData(), Source.size()));
-        ui->E_Zieldatei->setText(QString::fromUtf8(Proposal.data(), qsizetype(Proposal.size())));
+        ui->E_Zieldatei->setText(text_convert::ToQString(
+            frame_trv::ProposeTargetName(std::string_view(Source.constData(), Source.size()))));
         SaveFile.FileName = ui->E_Zieldatei->text();
     });
 }
@@ -198,12 +145,7 @@ void TFrame_Tervun::B_DekodierenClick(QObject *) {
 
 void TFrame_Tervun::RunEngine(bool Encode) {
     using namespace tervun_dll;
-    if (TRVDllState != 3) {
-        if (Hauptfenster != nullptr)
-            Hauptfenster->Fehler(1);
-        return;
-    }
-    if (!NamesUsable())
+    if (!crypt_frame::EngineReady() || !NamesUsable())
         return;
     ui->IProgress->resize(0, ui->IProgress->height());
     EnableButtons(false);
@@ -266,19 +208,7 @@ bool TFrame_Tervun::NamesUsable() {
 }
 
 void TFrame_Tervun::B_EinstellungenClick(QObject *) {
-    using namespace tervun_dll;
-    if (TRVDllState != 3) {
-        if (Hauptfenster != nullptr)
-            Hauptfenster->Fehler(1);
-        return;
-    }
-    if (Hauptfenster != nullptr)
-        Hauptfenster->setEnabled(false);
-    RefreshEngineSettings(EngineData, EngineDataPAS);
-    TervunPrefDialog(this, &EngineData);
-    CopyBackEngineSettings(EngineDataPAS, EngineData);
-    if (Hauptfenster != nullptr)
-        Hauptfenster->setEnabled(true);
+    crypt_frame::EngineSettingsClick(this, EngineData, EngineDataPAS);
 }
 
 void TFrame_Tervun::B_AbbruchClick(QObject *) {

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "frame_base.h"
+#include "platform/file_dialog.h"
 #include "tervun_dll.h"
 
 #include <QString>
-#include <QStringList>
 #include <QTime>
 
 #include <functional>
@@ -26,41 +26,7 @@ namespace frame_trv {
 // letters in any case) when it has one, otherwise with ".trv" appended.
 std::string ProposeTargetName(std::string_view Source);
 
-// A filter of description and pattern pairs separated by "|" ("Alle|*.*|Tervun (.trv)|*.trv"),
-// as Qt's file dialog takes it: one "Description (patterns)" entry per pair. "*.*" matches
-// every file, as it does in the filters' original form.
-QStringList QtNameFilters(std::string_view Filter);
-
 } // namespace frame_trv
-
-// A file dialog as the frame sets it up: title, filter, start folder, default extension and
-// the file name it opens on and returns. Execute runs it through a seam that tests replace.
-class TFileDialog {
-public:
-    enum class Mode { Open, Save };
-
-    explicit TFileDialog(Mode DialogMode) : DialogMode(DialogMode) {}
-
-    Mode mode() const { return DialogMode; }
-
-    QString Title;
-    QStringList Filter; // Qt's form, see QtNameFilters
-    QString InitialDir;
-    QString DefaultExt; // with its leading dot, e.g. ".trv"; empty: none
-    QString FileName;   // opened on when set; the chosen file after a confirmed Execute
-
-    // Shows the dialog modal to Owner. True when the user confirmed a file (then in FileName);
-    // false when cancelled, leaving FileName as it was.
-    bool Execute(QWidget *Owner);
-
-    // Runs every Execute instead of a real dialog; an empty runner restores the real dialogs.
-    // Returns the runner installed before.
-    using Runner = std::function<bool(TFileDialog &Dialog, QWidget *Owner)>;
-    static Runner SetRunner(Runner NewRunner);
-
-private:
-    Mode DialogMode;
-};
 
 class TFrame_Tervun : public TFrame {
     Q_OBJECT
@@ -85,8 +51,8 @@ public:
     void FrameResize(QObject *Sender) override;
 
     // The source and target dialogs; the language loader sets their titles.
-    TFileDialog OpenFile{TFileDialog::Mode::Open};
-    TFileDialog SaveFile{TFileDialog::Mode::Save};
+    platform::FileDialog OpenFile{platform::FileDialog::Mode::Open};
+    platform::FileDialog SaveFile{platform::FileDialog::Mode::Save};
     // Polls the engine's progress while an encode or decode runs.
     QTimer *CryptTimer = nullptr;
 

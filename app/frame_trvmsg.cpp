@@ -1,5 +1,6 @@
 #include "frame_trvmsg.h"
 
+#include "crypt_frame.h"
 #include "main.h"
 #include "message_cipher.h"
 #include "secure_wipe.h"
@@ -214,19 +215,7 @@ void TFrame_TervunMSG::B_DecodeClick(QObject *) {
 }
 
 void TFrame_TervunMSG::B_EinstellungenClick(QObject *) {
-    using namespace tervun_dll;
-    if (TRVDllState != 3) {
-        ShowError(1);
-        return;
-    }
-    // Nothing else in the program may start while the engine's dialog is open.
-    if (Hauptfenster != nullptr)
-        Hauptfenster->setEnabled(false);
-    RefreshEngineSettings(EngineData, EngineDataPAS);
-    TervunPrefDialog(static_cast<QWidget *>(this), &EngineData);
-    CopyBackEngineSettings(EngineDataPAS, EngineData);
-    if (Hauptfenster != nullptr)
-        Hauptfenster->setEnabled(true);
+    crypt_frame::EngineSettingsClick(this, EngineData, EngineDataPAS);
 }
 
 void TFrame_TervunMSG::EnableButtons(bool Enable) {

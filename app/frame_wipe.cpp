@@ -6,10 +6,10 @@
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "platform/timing.h"
+#include "text_convert.h"
 #include "trvcore.h"
 #include "ui_frame_wipe.h"
 
-#include <QFileDialog>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -18,40 +18,6 @@
 #include <utility>
 
 namespace frame_wipe {
-
-namespace {
-
-TOpenDialog::Runner &DialogRunner() {
-    static TOpenDialog::Runner Runner;
-    return Runner;
-}
-
-} // namespace
-
-bool TOpenDialog::Execute(QWidget *Owner) {
-    if (DialogRunner())
-        return DialogRunner()(*this, Owner);
-
-    QFileDialog Dialog(Owner, Title, InitialDir, Filter);
-    Dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // Several files, each of which must exist.
-    Dialog.setFileMode(QFileDialog::ExistingFiles);
-    Dialog.setViewMode(QFileDialog::Detail);
-    Dialog.setSizeGripEnabled(true);
-    // DefaultExt ".*" only matters where a typed name lacks an extension; here every name must
-    // exist as typed, so it is not applied.
-    if (Dialog.exec() != QDialog::Accepted)
-        return false;
-    const QStringList Chosen = Dialog.selectedFiles();
-    if (Chosen.isEmpty())
-        return false;
-    Files = Chosen;
-    return true;
-}
-
-TOpenDialog::Runner TOpenDialog::SetRunner(Runner NewRunner) {
-    return std::exchange(DialogRunner(), std::move(NewRunner));
-}
 
 QString DisplayLine(const QString &Path) {
     QString Line = Path;
@@ -71,8 +37,7 @@ QString DisplayLine(const QString &Path) {
 namespace {
 
 std::u16string Caption() {
-    return QString::fromUtf8(constants::_caption.data(), qsizetype(constants::_caption.size()))
-        .toStdU16String();
+    return text_convert::ToUtf16(constants::_caption);
 }
 
 void SetWidth(QWidget *Widget, int Width) {
@@ -88,7 +53,7 @@ TFrame_Wipe::TFrame_Wipe(QWidget *Parent)
     WipeTimer.setInterval(100);
 
     OD_Dateien.Title = QStringLiteral("Datei(en) zum Löschen auswählen");
-    OD_Dateien.Filter = QStringLiteral("Alle (*)");
+    OD_Dateien.Filter = platform::NameFilters("Alle|*.*");
     OD_Dateien.InitialDir = QStringLiteral("/");
     OD_Dateien.DefaultExt = QStringLiteral(".*");
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frame_base.h"
+#include "platform/file_dialog.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -21,27 +21,6 @@ namespace frame_wipe {
 
 // Slider position to overwrite passes; 35 runs the eraser's Gutmann schedule.
 inline constexpr std::array<int32_t, 7> WipePassCounts{5, 7, 10, 15, 20, 25, 35};
-
-// The multi-select open dialog as the frame sets it up. Execute runs it through a seam that
-// tests replace.
-class TOpenDialog {
-public:
-    QString Title;
-    QString Filter; // Qt's form: "Description (patterns)"
-    QString InitialDir;
-    QString DefaultExt; // with its leading dot
-    // The chosen full paths, in the dialog's order, after a confirmed Execute.
-    QStringList Files;
-
-    // Shows the dialog modal to Owner. True when the user confirmed (Files then holds the
-    // choice); false when cancelled, leaving Files as it was.
-    bool Execute(QWidget *Owner);
-
-    // Runs every Execute instead of a real dialog; an empty runner restores the real one.
-    // Returns the runner installed before.
-    using Runner = std::function<bool(TOpenDialog &Dialog, QWidget *Owner)>;
-    static Runner SetRunner(Runner NewRunner);
-};
 
 // The memo's line for Path: characters that would break or hide the line are shown as U+FFFD.
 QString DisplayLine(const QString &Path);
@@ -77,7 +56,7 @@ public:
     const QStringList &FileList() const { return Files; }
 
     // The file dialog; the language loader sets its title.
-    frame_wipe::TOpenDialog OD_Dateien;
+    platform::FileDialog OD_Dateien{platform::FileDialog::Mode::OpenFiles};
     // Refreshes the per-file fill while an erase run goes on.
     QTimer WipeTimer;
 

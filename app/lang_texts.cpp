@@ -1,8 +1,7 @@
 #include "lang_texts.h"
 
 #include "lng_dll.h"
-
-#include <QString>
+#include "text_convert.h"
 
 #include <map>
 
@@ -60,7 +59,7 @@ std::u16string GetLangTextW(int32_t Id) {
 }
 
 std::string GetLangText(int32_t Id) {
-    return QString::fromStdU16String(GetLangTextW(Id)).toStdString();
+    return text_convert::ToUtf8(GetLangTextW(Id));
 }
 
 std::u16string LangMessage(int32_t Id) {

@@ -18,6 +18,7 @@
 #include "platform/timing.h"
 #include "settings_ini.h"
 #include "tervun_dll.h"
+#include "text_convert.h"
 #include "ui_frame_pref.h"
 #include "ui_frame_trv.h"
 #include "ui_frame_trvversion.h"
@@ -44,13 +45,7 @@ static void RegisterPictures() {}
 THauptfenster *Hauptfenster = nullptr;
 std::string AppDir;
 
-namespace {
-
-std::u16string ToUtf16(std::string_view Text) {
-    return QString::fromUtf8(Text.data(), qsizetype(Text.size())).toStdU16String();
-}
-
-} // namespace
+using text_convert::ToUtf16;
 
 std::string ProductWebPage() {
     return std::string(TERVUN_WEB_HOST) + "/?page_id=2#update";
@@ -119,14 +114,14 @@ THauptfenster::~THauptfenster() {
 }
 
 void THauptfenster::FormCreate(QObject *Sender) {
-    // 1. AppDir: the working directory, not the program's folder.
+    // AppDir is the working directory, not the program's folder.
     AppDir = platform::CurrentDirectory() + platform::PathDelimiter;
 
-    // 2. The client size, then 3. centred on the screen.
     resize(900, 600);
     CentreOnScreen();
 
-    // 4. The erase frame's progress images take the file frame's pictures.
+    // The erase frame's progress images have no pictures of their own: they take the file
+    // frame's.
     Ui::TFrame_Tervun &Trv = ui->Frame_Tervun1->form();
     Ui::TFrame_Wipe &Wipe = ui->Frame_Wipe1->form();
     Wipe.I_ProgressBar_All->setPicture(Trv.IProgressbar->picture());
@@ -134,21 +129,19 @@ void THauptfenster::FormCreate(QObject *Sender) {
     Wipe.I_ProgressBar_File->setPicture(Trv.IProgressbar->picture());
     Wipe.I_Progress_File->setPicture(Trv.IProgress->picture());
 
-    // 5. The side buttons: the file frame is the one shown first.
+    // The file frame is the one shown first, so its side button is the highlighted one.
     ui->BTervun->setPicture(ui->BOver->picture());
     for (TImage *Button : {ui->BTervunMSG, ui->BWipe, ui->BEinstellungen, ui->BPGen})
         Button->setPicture(ui->BOut->picture());
 
-    // 6. The language modules in AppDir are listed; without any the language box is disabled.
+    // Without a language module in AppDir there is nothing to choose from.
     ui->Frame_Einstellungen1->InitializeLanguage();
     if (ui->Frame_Einstellungen1->LangFiles.empty())
         ui->Frame_Einstellungen1->form().CB_Sprache->setEnabled(false);
 
-    // 7. The saved bounds, state and language; a file that cannot be read or written is
-    //    reported and the start goes on.
+    // A settings file that cannot be read or written is reported and the start goes on.
     settings_ini::ReadINI();
 
-    // 8. The first layout.
     FormResize(Sender);
 
     // The update check; synchronous, so the window appears once it has its answer.
@@ -158,34 +151,32 @@ void THauptfenster::FormCreate(QObject *Sender) {
 
 void THauptfenster::FormShow(QObject *) {
     using namespace tervun_dll;
-    // 1. The engine, when its file is in AppDir, opened by that full path.
+    // By the full path of the file in AppDir, never through the loader's search.
     const std::string EnginePath = AppDir + EngineFileName();
     if (platform::FileExists(EnginePath))
         LoadTRVDll(EnginePath.c_str());
 
-    // 2. Its version.
     CheckTRVDllVersion();
 
-    // 3. Only the file frame stays visible.
+    // Every frame comes visible from its form; only the file frame stays.
     ui->Frame_TervunMSG1->hide();
     ui->Frame_Wipe1->hide();
     ui->Frame_PGen1->hide();
     ui->Frame_Einstellungen1->hide();
     ui->Frame_Version1->hide();
 
-    // 4./5. The file frame's record: the engine's matrix when it is ready, and the defaults.
+    // After the version test, so that only an engine it accepted gives its matrix.
     TFrame_Tervun *Trv = ui->Frame_Tervun1;
     SetEngineDefaults(Trv->EngineDataPAS);
 
-    // 6. The message frame starts from a copy; from now on each frame keeps its own.
+    // The message frame starts from a copy; from now on each frame keeps its own.
     ui->Frame_TervunMSG1->EngineDataPAS = Trv->EngineDataPAS;
 
-    // 7.
     platform::ProcessMessages();
 }
 
 void THauptfenster::FormClose(QObject *) {
-    // 1. Whatever the clipboard holds is gone.
+    // The clipboard may hold a password or a decrypted message: whatever it holds is gone.
     QClipboard *Clipboard = QGuiApplication::clipboard();
     Clipboard->setText(QString());
     Clipboard->clear();
@@ -194,8 +185,8 @@ void THauptfenster::FormClose(QObject *) {
     if (Clipboard->ownsSelection())
         Clipboard->clear(QClipboard::Selection);
 
-    // 2. A settings file that cannot be written is reported, and the window closes all the
-    //    same: the user must always be able to end the program.
+    // A settings file that cannot be written is reported, and the window closes all the same:
+    // the user must always be able to end the program.
     settings_ini::WriteINI();
 }
 

@@ -17,12 +17,12 @@ uint8_t MessageCodeMatrix[1024];
 
 namespace {
 
-// A heap buffer of one operation; it may hold key stream or plaintext, so it is wiped when
-// released.
+// A zeroed heap buffer of one operation; it may hold key stream or plaintext, so it is wiped
+// when released.
 class WipedBuffer {
 public:
     explicit WipedBuffer(std::size_t size)
-        : size_(size), bytes_(std::make_unique_for_overwrite<uint8_t[]>(size)) {}
+        : size_(size), bytes_(std::make_unique<uint8_t[]>(size)) {}
     WipedBuffer(const WipedBuffer &) = delete;
     WipedBuffer &operator=(const WipedBuffer &) = delete;
     ~WipedBuffer() { secure_wipe::Wipe(bytes_.get(), size_); }
@@ -128,7 +128,6 @@ std::string EncodeMessage(const TTervunData &Data, std::string_view Text) {
 
     // Room for the whole words that the word form of the keystream transforms past the text.
     WipedBuffer data(8 * static_cast<std::size_t>(ByteCryptWords(n)));
-    std::memset(data.data(), 0, data.size());
     std::memcpy(data.data(), Text.data(), Text.size());
     IVStreamUse iv(n);
 
@@ -156,7 +155,6 @@ std::string DecodeMessage(const TTervunData &Data, std::string_view Block) {
     std::memcpy(input.data(), Block.data(), Block.size());
     // Decoded bytes, the terminating zero and the words the keystream's word form touches.
     WipedBuffer output(3 * ((static_cast<std::size_t>(B) + 3) / 4) + 8);
-    std::memset(output.data(), 0, output.size());
 
     const int32_t n = Base64DecodeBinCR(input.data(), output.data(), B);
     if (static_cast<std::size_t>(n) > IVStreamBytes)

@@ -1,5 +1,6 @@
 #include "password_gen.h"
 
+#include "secure_wipe.h"
 #include "trvcore.h"
 
 #include <algorithm>
@@ -69,21 +70,22 @@ bool SeedRandomBuffer(std::span<uint8_t, RandomBufferSize> RandomBuffer, std::st
         // The counter alone is guessable from the moment of the click.
         if (!Sources.Entropy(Entropy)) {
             InitSTDBuf(RandomBuffer.data());
-            SeedText.clear();
-            Entropy.fill(0);
+            secure_wipe::Wipe(SeedText);
+            secure_wipe::Wipe(Entropy);
             return false;
         }
         AppendHex(SeedText, Entropy);
         CreateCodeMatrixA(SeedText.c_str(), RandomBuffer.data(), RandomBuffer.data(),
                           RandomBufferSize);
     }
-    Entropy.fill(0);
+    secure_wipe::Wipe(Entropy);
     return true;
 }
 
 bool Generate_Password(std::span<uint8_t, RandomBufferSize> RandomBuffer, const TClasses &Classes,
                        int32_t Count, std::string &Password) {
-    Password.clear();
+    // A failed try's characters go before the next try takes the buffer.
+    secure_wipe::Wipe(Password);
     // Room for the whole password up front: a growing text would leave copies behind.
     Password.reserve(std::size_t(std::max<int32_t>(Count, 0)));
     if (!AnyClass(Classes))

@@ -8,12 +8,12 @@
 #include "platform/file_query.h"
 #include "platform/file_store.h"
 #include "platform/message_box.h"
+#include "text_convert.h"
 #include "ui_frame_pref.h"
 #include "ui_main.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QString>
 
 namespace settings_ini {
 
@@ -26,13 +26,10 @@ using settings_file::Key;
 // The strip of the window the user grabs to move it; used to tell a window nobody can reach.
 constexpr int TitleBarHeight = 30;
 
-std::u16string ToUtf16(std::string_view Text) {
-    return QString::fromUtf8(Text.data(), qsizetype(Text.size())).toStdU16String();
-}
-
 void ShowFileError(const char *What, const std::string &Path, const std::string &Cause) {
     const std::string Text = std::string(What) + "\n" + Path + "\n\n" + Cause;
-    platform::MessageBox(Hauptfenster, ToUtf16(Text), ToUtf16(constants::_caption),
+    platform::MessageBox(Hauptfenster, text_convert::ToUtf16(Text),
+                         text_convert::ToUtf16(constants::_caption),
                          platform::MB_OK | platform::MB_ICONERROR);
 }
 

@@ -3,6 +3,7 @@
 #include "lang_load.h"
 #include "main.h"
 #include "platform/message_queue.h"
+#include "text_convert.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -12,8 +13,7 @@
 int main(int argc, char *argv[]) {
     QApplication Application(argc, argv);
     // The application title.
-    QApplication::setApplicationName(
-        QString::fromUtf8(constants::_caption.data(), qsizetype(constants::_caption.size())));
+    QApplication::setApplicationName(text_convert::ToQString(constants::_caption));
     // trvcore's long routines keep the window alive through this handler.
     platform::InstallTrvcoreMessageHandler();
     // The buttons and dialogs that Qt draws itself speak the system's language, whichever

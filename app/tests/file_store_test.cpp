@@ -1,10 +1,9 @@
 #include "platform/file_store.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,11 +28,7 @@ protected:
         Dir = Template;
         Path = (Dir / "tervun.ini").string();
     }
-    void TearDown() override {
-        SetImmutable(false);
-        ::chmod(Dir.c_str(), 0700);
-        fs::remove_all(Dir);
-    }
+    void TearDown() override { fs::remove_all(Dir); }
     void Write(const std::string &Bytes) { std::ofstream(Path, std::ios::binary) << Bytes; }
     std::string Read() const {
         std::ifstream In(Path, std::ios::binary);
@@ -46,17 +41,6 @@ protected:
         for (const auto &E : fs::directory_iterator(Dir))
             Names.insert(E.path().filename().string());
         return Names;
-    }
-    bool SetImmutable(bool On) {
-        const int Fd = ::open(Dir.c_str(), O_RDONLY | O_DIRECTORY);
-        if (Fd < 0)
-            return false;
-        int Flags = 0;
-        bool Done = ::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) == 0;
-        Flags = On ? (Flags | FS_IMMUTABLE_FL) : (Flags & ~FS_IMMUTABLE_FL);
-        Done = Done && ::ioctl(Fd, FS_IOC_SETFLAGS, &Flags) == 0;
-        ::close(Fd);
-        return Done;
     }
 
     fs::path Dir;
@@ -89,9 +73,8 @@ TEST_F(FileStore, ReplacesWholeAndKeepsTheMode) {
 
 TEST_F(FileStore, AFolderThatTakesNoNewNameLeavesTheOldFile) {
     Write(Old);
-    const bool Frozen =
-        ::geteuid() == 0 ? SetImmutable(true) : ::chmod(Dir.c_str(), 0555) == 0;
-    if (!Frozen)
+    const testsupport::FrozenFolder Frozen(Dir.string());
+    if (!Frozen.frozen())
         GTEST_SKIP() << "cannot make the folder read-only here";
     std::string Error;
     EXPECT_FALSE(platform::ReplaceFileContents(Path, "new contents\r\n", Error));

@@ -32,42 +32,6 @@ using platform::MB_OK;
 
 namespace {
 
-// Answers the frame's file dialogs without showing one: each Execute takes the next queued
-// answer (a file name, or an empty text for Cancel) and notes what the dialog was set to.
-class DialogAnswers {
-public:
-    DialogAnswers() {
-        Previous = TFileDialog::SetRunner([this](TFileDialog &Dialog, QWidget *Owner) {
-            Seen.push_back({Dialog.mode(), Dialog.Title, Dialog.FileName, Owner});
-            if (Throw)
-                throw std::runtime_error("Laufwerk nicht bereit");
-            if (Answers.isEmpty())
-                throw std::logic_error("a file dialog that the test did not expect");
-            const QString Answer = Answers.takeFirst();
-            if (Answer.isEmpty())
-                return false;
-            Dialog.FileName = Answer;
-            return true;
-        });
-    }
-    ~DialogAnswers() { TFileDialog::SetRunner(std::move(Previous)); }
-    DialogAnswers(const DialogAnswers &) = delete;
-    DialogAnswers &operator=(const DialogAnswers &) = delete;
-
-    struct Call {
-        TFileDialog::Mode Mode;
-        QString Title;
-        QString FileName; // what the dialog opened on
-        QWidget *Owner;
-    };
-    QStringList Answers;
-    bool Throw = false;
-    std::vector<Call> Seen;
-
-private:
-    TFileDialog::Runner Previous;
-};
-
 QString Q(const std::u16string &Text) {
     return QString::fromStdU16String(Text);
 }
@@ -209,14 +173,14 @@ void TestFrameTervun::proposeTargetName() {
 
 void TestFrameTervun::dialogsAsDesigned() {
     TFrame_Tervun Frame;
-    QCOMPARE(Frame.OpenFile.mode(), TFileDialog::Mode::Open);
+    QCOMPARE(Frame.OpenFile.mode(), platform::FileDialog::Mode::Open);
     QCOMPARE(Frame.OpenFile.Title, "TERVUN - Quelldatei angeben");
     QCOMPARE(Frame.OpenFile.Filter,
              QStringList({"Alle (*)", "Anwendung (.exe) (*.exe)", "Bibliothek (.dll) (*.dll)",
                           "Tervun (.trv) (*.trv)"}));
     QCOMPARE(Frame.OpenFile.InitialDir, "/");
     QCOMPARE(Frame.OpenFile.DefaultExt, "");
-    QCOMPARE(Frame.SaveFile.mode(), TFileDialog::Mode::Save);
+    QCOMPARE(Frame.SaveFile.mode(), platform::FileDialog::Mode::Save);
     QCOMPARE(Frame.SaveFile.Title, "TERVUN - Zieldatei angeben");
     QCOMPARE(Frame.SaveFile.Filter, QStringList({"Alle (*)", "Tervun (.trv) (*.trv)"}));
     QCOMPARE(Frame.SaveFile.InitialDir, "/");
@@ -317,29 +281,30 @@ void TestFrameTervun::sourceAndTargetChoice() {
     F.E_Quelldatei->setText("vorher.txt");
     F.E_Zieldatei->setText("vorher.ziel");
     Frame.SaveFile.FileName = "vorher.dialog";
-    DialogAnswers Dialogs;
+    FileDialogAnswers Dialogs;
 
     // Cancelled: nothing changes.
-    Dialogs.Answers = {""};
+    Dialogs.answer("");
     QTest::mouseClick(F.B_Quelldatei, Qt::LeftButton);
     QCOMPARE(Dialogs.Seen.size(), 1u);
-    QCOMPARE(Dialogs.Seen[0].Mode, TFileDialog::Mode::Open);
+    QCOMPARE(Dialogs.Seen[0].Mode, platform::FileDialog::Mode::Open);
     QCOMPARE(Dialogs.Seen[0].Owner, &Frame);
     QCOMPARE(F.E_Quelldatei->text(), "vorher.txt");
     QCOMPARE(F.E_Zieldatei->text(), "vorher.ziel");
     QCOMPARE(Frame.SaveFile.FileName, "vorher.dialog");
 
     // Chosen: the target is proposed and the target dialog will open on it.
-    Dialogs.Answers = {"/daten/Bericht.TRV"};
+    Dialogs.answer("/daten/Bericht.TRV");
     QTest::mouseClick(F.B_Quelldatei, Qt::LeftButton);
     QCOMPARE(F.E_Quelldatei->text(), "/daten/Bericht.TRV");
     QCOMPARE(F.E_Zieldatei->text(), "/daten/Bericht");
     QCOMPARE(Frame.SaveFile.FileName, "/daten/Bericht");
 
     // The target dialog: confirming replaces only the target edit; cancelling changes nothing.
-    Dialogs.Answers = {"/daten/anders.bin", ""};
+    Dialogs.answer("/daten/anders.bin");
+    Dialogs.answer("");
     QTest::mouseClick(F.B_Zieldatei, Qt::LeftButton);
-    QCOMPARE(Dialogs.Seen[2].Mode, TFileDialog::Mode::Save);
+    QCOMPARE(Dialogs.Seen[2].Mode, platform::FileDialog::Mode::Save);
     QCOMPARE(Dialogs.Seen[2].FileName, "/daten/Bericht");
     QCOMPARE(F.E_Zieldatei->text(), "/daten/anders.bin");
     QCOMPARE(F.E_Quelldatei->text(), "/daten/Bericht.TRV");
@@ -360,8 +325,10 @@ void TestFrameTervun::exceptionInAFileChoice() {
     Ui::TFrame_Tervun &F = Frame.form();
     F.E_Quelldatei->setText("q");
     F.E_Zieldatei->setText("z");
-    DialogAnswers Dialogs;
-    Dialogs.Throw = true;
+    FileDialogAnswers Dialogs;
+    Dialogs.OnDialog = [](const FileDialogAnswers::Call &) {
+        throw std::runtime_error("Laufwerk nicht bereit");
+    };
     MessageBoxRecorder Boxes;
 
     QTest::mouseClick(source ? F.B_Quelldatei : F.B_Zieldatei, Qt::LeftButton);
@@ -589,8 +556,8 @@ void TestFrameTervun::encryptThenDecrypt() {
         QCOMPARE(F.IProgress->width(), 0);
     };
 
-    DialogAnswers Dialogs;
-    Dialogs.Answers = {QString::fromStdString(Source)};
+    FileDialogAnswers Dialogs;
+    Dialogs.answer(QString::fromStdString(Source));
     QTest::mouseClick(F.B_Quelldatei, Qt::LeftButton);
     QCOMPARE(F.E_Zieldatei->text().toStdString(), Source + ".trv");
     QTest::mouseClick(F.B_Kodieren, Qt::LeftButton);
@@ -608,7 +575,8 @@ void TestFrameTervun::encryptThenDecrypt() {
 
     // Back: the proposal drops ".trv"; the target dialog picks another name beside it.
     const std::string Back = Dir.path() + "Zurück.bin";
-    Dialogs.Answers = {QString::fromStdString(Source + ".trv"), QString::fromStdString(Back)};
+    Dialogs.answer(QString::fromStdString(Source + ".trv"));
+    Dialogs.answer(QString::fromStdString(Back));
     QTest::mouseClick(F.B_Quelldatei, Qt::LeftButton);
     QCOMPARE(F.E_Zieldatei->text().toStdString(), Source);
     QTest::mouseClick(F.B_Zieldatei, Qt::LeftButton);

@@ -9,9 +9,11 @@
 #include "ui_frame_wipe.h"
 #include "ui_main.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -79,16 +81,7 @@ struct WipeWindow {
         lang_texts::SetLangMessage(513, u"E513");
         lang_texts::SetLangMessageA(403, "%s Durchgänge");
         lang_texts::SetLangMessageA(404, "Datei:");
-        Previous = frame_wipe::TOpenDialog::SetRunner(
-            [this](frame_wipe::TOpenDialog &Dialog, QWidget *Owner) {
-                Dialogs.push_back({Dialog.Title, Dialog.Filter, Dialog.InitialDir, Owner});
-                if (Choice.isEmpty())
-                    return false;
-                Dialog.Files = Choice;
-                return true;
-            });
     }
-    ~WipeWindow() { frame_wipe::TOpenDialog::SetRunner(std::move(Previous)); }
 
     Ui::TFrame_Wipe &form() const { return Frame->form(); }
 
@@ -107,9 +100,9 @@ struct WipeWindow {
         return Paths;
     }
 
-    // Chooses Paths through the dialog.
+    // Chooses Paths through the dialog; none cancels it.
     void choose(const QStringList &Paths) {
-        Choice = Paths;
+        Dialogs.answer(Paths);
         form().B_SelDateien->click();
     }
 
@@ -124,20 +117,13 @@ struct WipeWindow {
         return Text.isEmpty() ? QStringList() : Text.split(QLatin1Char('\n'));
     }
 
-    struct DialogSeen {
-        QString Title, Filter, InitialDir;
-        QWidget *Owner;
-    };
-
     TempAppDir Dir;
     SleepRecorder Sleeps;
     MessageBoxRecorder Boxes;
     MainWindow W;
     TFrame_Wipe *Frame = nullptr;
     QTemporaryDir Files;
-    QStringList Choice;
-    std::vector<DialogSeen> Dialogs;
-    frame_wipe::TOpenDialog::Runner Previous;
+    FileDialogAnswers Dialogs;
 };
 
 // Presses the abort button once, from the event processing inside the eraser while it holds
@@ -181,6 +167,7 @@ private slots:
     void frameResize_data();
     void frameResize();
     void fileSelection();
+    void realFileDialog();
     void memoShowsOneLinePerPath_data();
     void memoShowsOneLinePerPath();
     void undecodableNameBesideItsLookAlike();
@@ -290,11 +277,12 @@ void TestFrameWipe::fileSelection() {
     WipeWindow T;
     const QStringList First = T.makeFiles(2);
     T.choose(First);
-    QCOMPARE(T.Dialogs.size(), std::size_t(1));
-    QCOMPARE(T.Dialogs[0].Title, QString("Datei(en) zum Löschen auswählen"));
-    QCOMPARE(T.Dialogs[0].InitialDir, QString("/"));
-    QCOMPARE(T.Dialogs[0].Owner, T.Frame);
-    QVERIFY(T.Dialogs[0].Filter.startsWith("Alle ("));
+    QCOMPARE(T.Dialogs.Seen.size(), std::size_t(1));
+    QCOMPARE(T.Dialogs.Seen[0].Mode, platform::FileDialog::Mode::OpenFiles);
+    QCOMPARE(T.Dialogs.Seen[0].Title, QString("Datei(en) zum Löschen auswählen"));
+    QCOMPARE(T.Dialogs.Seen[0].InitialDir, QString("/"));
+    QCOMPARE(T.Dialogs.Seen[0].Owner, T.Frame);
+    QVERIFY(T.Dialogs.Seen[0].Filter.value(0).startsWith("Alle ("));
     QCOMPARE(T.memoLines(), First);
     QVERIFY(T.form().B_WipeFile->isEnabled());
 
@@ -308,9 +296,46 @@ void TestFrameWipe::fileSelection() {
 
     // Cancel changes nothing.
     T.choose({});
-    QCOMPARE(T.Dialogs.size(), std::size_t(3));
+    QCOMPARE(T.Dialogs.Seen.size(), std::size_t(3));
     QCOMPARE(T.Frame->FileList(), Second);
     QVERIFY(T.form().B_WipeFile->isEnabled());
+}
+
+void TestFrameWipe::realFileDialog() {
+    // Without the seam the frame's settings reach a real Qt dialog for existing files.
+    QTemporaryDir Folder;
+    const QString Path = Folder.filePath(QStringLiteral("weg.dat"));
+    QFile File(Path);
+    QVERIFY(File.open(QIODevice::WriteOnly));
+    File.close();
+    TFrame_Wipe Frame;
+    Frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Frame));
+
+    QString Title;
+    QStringList Filters;
+    QString StartFolder;
+    QFileDialog::FileMode Mode = QFileDialog::AnyFile;
+    QFileDialog::ViewMode View = QFileDialog::List;
+    QTimer::singleShot(0, [&] {
+        auto *Dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(Dialog != nullptr);
+        Title = Dialog->windowTitle();
+        Filters = Dialog->nameFilters();
+        StartFolder = Dialog->directory().path();
+        Mode = Dialog->fileMode();
+        View = Dialog->viewMode();
+        Dialog->selectFile(Path);
+        static_cast<QDialog *>(Dialog)->accept();
+    });
+    Frame.form().B_SelDateien->click();
+
+    QCOMPARE(Title, QString("Datei(en) zum Löschen auswählen"));
+    QCOMPARE(Filters, QStringList{"Alle (*)"});
+    QCOMPARE(StartFolder, QString("/"));
+    QCOMPARE(Mode, QFileDialog::ExistingFiles);
+    QCOMPARE(View, QFileDialog::Detail);
+    QCOMPARE(Frame.FileList(), QStringList{Path});
 }
 
 void TestFrameWipe::memoShowsOneLinePerPath_data() {

@@ -433,17 +433,13 @@ void TestLangLoad::frameMessages() {
     QCOMPARE(Wipe.form().L_WipeInfo->text(), ModuleText(Module, 403).replace("%s", "5"));
     L.Dir.writeFile("weg.txt", "geheim");
     const QString File = QString::fromStdString(L.Dir.path() + "weg.txt");
-    const frame_wipe::TOpenDialog::Runner Previous =
-        frame_wipe::TOpenDialog::SetRunner([&File](frame_wipe::TOpenDialog &Dialog, QWidget *) {
-            Dialog.Files = QStringList{File};
-            return true;
-        });
+    FileDialogAnswers Dialogs;
+    Dialogs.answer(QStringList{File});
     SleepRecorder Pauses;
     Wipe.form().B_SelDateien->click();
     L.Boxes.queueAnswer(IDYES);
     const std::size_t Before = L.Boxes.Calls.size();
     Wipe.form().B_WipeFile->click();
-    frame_wipe::TOpenDialog::SetRunner(Previous);
     QCOMPARE(L.Boxes.Calls.size(), Before + 1);
     QCOMPARE(LastBox(), ModuleText(Module, 503));
     QVERIFY(!QFile::exists(File));

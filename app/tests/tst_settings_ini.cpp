@@ -15,12 +15,6 @@
 #include <QScreen>
 #include <QTest>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -39,9 +33,8 @@ const std::string English = "lng.english.so";
 void InstallModule(const TempAppDir &Dir, const std::string &Source, const std::string &Name) {
     const fs::path Target = Dir.path() + Name;
     fs::copy_file(Source, Target, fs::copy_options::overwrite_existing);
-    fs::permissions(Target, fs::perms::owner_all | fs::perms::group_read |
-                                fs::perms::group_exec | fs::perms::others_read |
-                                fs::perms::others_exec);
+    fs::permissions(Target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
 }
 
 void InstallBothModules(const TempAppDir &Dir) {
@@ -97,36 +90,6 @@ int IndexOf(const MainWindow &W, const std::string &File) {
     return -1;
 }
 
-// Makes the folder refuse new names for real: immutable as root, no write bit otherwise.
-class FrozenFolder {
-public:
-    explicit FrozenFolder(const std::string &Path) : Path(Path) {
-        Frozen = ::geteuid() == 0 ? SetImmutable(true) : ::chmod(Path.c_str(), 0555) == 0;
-    }
-    ~FrozenFolder() {
-        if (::geteuid() == 0)
-            SetImmutable(false);
-        else
-            ::chmod(Path.c_str(), 0700);
-    }
-    bool frozen() const { return Frozen; }
-
-private:
-    bool SetImmutable(bool On) {
-        const int Fd = ::open(Path.c_str(), O_RDONLY | O_DIRECTORY);
-        if (Fd < 0)
-            return false;
-        int Flags = 0;
-        bool Done = ::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) == 0;
-        Flags = On ? (Flags | FS_IMMUTABLE_FL) : (Flags & ~FS_IMMUTABLE_FL);
-        Done = Done && ::ioctl(Fd, FS_IOC_SETFLAGS, &Flags) == 0;
-        ::close(Fd);
-        return Done;
-    }
-    std::string Path;
-    bool Frozen = false;
-};
-
 } // namespace
 
 class TestSettingsIni : public QObject {
@@ -141,7 +104,8 @@ private slots:
         MessageBoxRecorder Boxes;
         MainWindow W(false, Settings::AsFound);
         const QPoint Pos = Centred(900, 600);
-        QCOMPARE(ReadFile(Dir.path() + "tervun.ini"), SixLines(600, 900, Pos.x(), Pos.y(), 0, German));
+        QCOMPARE(ReadFile(Dir.path() + "tervun.ini"),
+                 SixLines(600, 900, Pos.x(), Pos.y(), 0, German));
         QCOMPARE(W->size(), QSize(900, 600));
         QCOMPARE(W->pos(), Pos);
         QCOMPARE(int(lng_dll::LngDllState), 3);
@@ -157,25 +121,28 @@ private slots:
         QTest::addColumn<QString>("Selected");
         const QPoint C = Centred(900, 600);
         const QRect Standard(C, QSize(900, 600));
-        QTest::newRow("all six") << "CLIENTHEIGHT=700\r\nCLIENTWIDTH=1000\r\nCLIENTXPOS=10\r\n"
-                                    "CLIENTYPOS=20\r\nCLIENTSTATE=0\r\nCLIENTLANGUAGE=lng.english.so\r\n"
-                                 << QRect(10, 20, 1000, 700) << 0 << "English";
-        QTest::newRow("lower case, spaces") << "  clientwidth = 1000 \n" << QRect(C, QSize(1000, 600))
-                                            << 0 << "";
-        QTest::newRow("words, empty, letters") << "CLIENTWIDTH=wide\nCLIENTHEIGHT=\nCLIENTWIDTH=950px"
-                                               << QRect(C, QSize(900, 600)) << 0 << "";
-        QTest::newRow("minus eight") << "CLIENTXPOS=-8\r\nCLIENTYPOS=3" << QRect(-8, 3, 900, 600)
-                                     << 0 << "";
+        QTest::newRow("all six")
+            << "CLIENTHEIGHT=700\r\nCLIENTWIDTH=1000\r\nCLIENTXPOS=10\r\n"
+               "CLIENTYPOS=20\r\nCLIENTSTATE=0\r\nCLIENTLANGUAGE=lng.english.so\r\n"
+            << QRect(10, 20, 1000, 700) << 0 << "English";
+        QTest::newRow("lower case, spaces") << "  clientwidth = 1000 \n"
+                                            << QRect(C, QSize(1000, 600)) << 0 << "";
+        QTest::newRow("words, empty, letters")
+            << "CLIENTWIDTH=wide\nCLIENTHEIGHT=\nCLIENTWIDTH=950px" << QRect(C, QSize(900, 600))
+            << 0 << "";
+        QTest::newRow("minus eight")
+            << "CLIENTXPOS=-8\r\nCLIENTYPOS=3" << QRect(-8, 3, 900, 600) << 0 << "";
         QTest::newRow("quoted equals") << "CLIENTLANGUAGE=\"lng.a=b.so\"" << Standard << 0 << "";
-        QTest::newRow("comment lines") << "//\n// CLIENTWIDTH=1000\n//CLIENTWIDTH=1000"
-                                       << Standard << 0 << "";
-        QTest::newRow("twice a key") << "CLIENTHEIGHT=700\nCLIENTHEIGHT=650" << QRect(C, QSize(900, 650))
-                                     << 0 << "";
-        QTest::newRow("below the minimum") << "CLIENTHEIGHT=10\nCLIENTWIDTH=-5" << Standard << 0 << "";
+        QTest::newRow("comment lines")
+            << "//\n// CLIENTWIDTH=1000\n//CLIENTWIDTH=1000" << Standard << 0 << "";
+        QTest::newRow("twice a key")
+            << "CLIENTHEIGHT=700\nCLIENTHEIGHT=650" << QRect(C, QSize(900, 650)) << 0 << "";
+        QTest::newRow("below the minimum")
+            << "CLIENTHEIGHT=10\nCLIENTWIDTH=-5" << Standard << 0 << "";
         QTest::newRow("state 2") << "CLIENTSTATE=2" << Standard << 2 << "";
         QTest::newRow("state 9") << "CLIENTSTATE=9" << Standard << 0 << "";
-        QTest::newRow("language in other case") << "CLIENTLANGUAGE=LNG.English.SO" << Standard << 0
-                                                << "English";
+        QTest::newRow("language in other case")
+            << "CLIENTLANGUAGE=LNG.English.SO" << Standard << 0 << "English";
         QTest::newRow("language first") << "CLIENTLANGUAGE=lng.german.so\nCLIENTWIDTH=1100"
                                         << QRect(C, QSize(1100, 600)) << 0 << "Deutsch";
         QTest::newRow("far off screen") << "CLIENTXPOS=20000\nCLIENTYPOS=-20000\nCLIENTWIDTH=1000"
@@ -217,11 +184,13 @@ private slots:
         W->resize(1000, 700);
         // No entry matched: the name as read is kept.
         QVERIFY(settings_ini::WriteINI());
-        QCOMPARE(ReadFile(Dir.path() + "tervun.ini"), SixLines(700, 1000, 40, 50, 0, "lng.none.so"));
+        QCOMPARE(ReadFile(Dir.path() + "tervun.ini"),
+                 SixLines(700, 1000, 40, 50, 0, "lng.none.so"));
 
         W->setWindowState(Qt::WindowMaximized);
         QVERIFY(settings_ini::WriteINI());
-        QCOMPARE(ReadFile(Dir.path() + "tervun.ini"), SixLines(600, 900, W->x(), W->y(), 0, "lng.none.so"));
+        QCOMPARE(ReadFile(Dir.path() + "tervun.ini"),
+                 SixLines(600, 900, W->x(), W->y(), 0, "lng.none.so"));
 
         W->setWindowState(Qt::WindowMinimized);
         QVERIFY(settings_ini::WriteINI());
@@ -242,7 +211,8 @@ private slots:
         W->resize(1000, 650);
         W->move(60, 70);
         QVERIFY(W->close());
-        QCOMPARE(ReadFile(Dir.path() + "tervun.ini"), SixLines(650, 1000, W->x(), W->y(), 0, English));
+        QCOMPARE(ReadFile(Dir.path() + "tervun.ini"),
+                 SixLines(650, 1000, W->x(), W->y(), 0, English));
     }
 
     void anEmptyFileWritesAnEmptyLanguage() {
@@ -271,14 +241,16 @@ private slots:
         Choose(W, IndexOf(W, English));
         QCOMPARE(F.LB_Einstellungen->text(), QStringLiteral("Settings"));
         QCOMPARE(Box(W).x(), Pref(W).form().L_Sprache->geometry().right() + 11);
-        QVERIFY(ReadFile(Dir.path() + "tervun.ini").ends_with("CLIENTLANGUAGE=" + English + "\r\n"));
+        QVERIFY(
+            ReadFile(Dir.path() + "tervun.ini").ends_with("CLIENTLANGUAGE=" + English + "\r\n"));
 
         // The active entry again: loaded anew and written, whatever the file held meanwhile.
         Dir.writeFile("tervun.ini", "");
         F.LB_Einstellungen->setText(QStringLiteral("changed"));
         Choose(W, IndexOf(W, English));
         QCOMPARE(F.LB_Einstellungen->text(), QStringLiteral("Settings"));
-        QVERIFY(ReadFile(Dir.path() + "tervun.ini").ends_with("CLIENTLANGUAGE=" + English + "\r\n"));
+        QVERIFY(
+            ReadFile(Dir.path() + "tervun.ini").ends_with("CLIENTLANGUAGE=" + English + "\r\n"));
         QVERIFY(Boxes.Calls.empty());
     }
 

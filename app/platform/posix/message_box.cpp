@@ -1,5 +1,7 @@
 #include "platform/message_box.h"
 
+#include "text_convert.h"
+
 #include <QMessageBox>
 #include <QString>
 
@@ -9,13 +11,11 @@ namespace platform {
 
 namespace {
 
+using text_convert::ToQString;
+
 MessageBoxHandler &Redirect() {
     static MessageBoxHandler Handler;
     return Handler;
-}
-
-QString ToQString(std::u16string_view Text) {
-    return QString(reinterpret_cast<const QChar *>(Text.data()), qsizetype(Text.size()));
 }
 
 QMessageBox::Icon IconOf(unsigned Style) {

@@ -15,6 +15,8 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +158,29 @@ LangFixtureSeen *LangFixtureObservationsOf(const std::string &Path) {
     return Observe == nullptr ? nullptr : Observe();
 }
 
+FrozenFolder::FrozenFolder(std::string Path) : Path(std::move(Path)) {
+    Frozen = ::geteuid() == 0 ? SetImmutable(true) : ::chmod(this->Path.c_str(), 0555) == 0;
+}
+
+FrozenFolder::~FrozenFolder() {
+    if (::geteuid() == 0)
+        SetImmutable(false);
+    else
+        ::chmod(Path.c_str(), 0700);
+}
+
+bool FrozenFolder::SetImmutable(bool On) const {
+    const int Fd = ::open(Path.c_str(), O_RDONLY | O_DIRECTORY);
+    if (Fd < 0)
+        return false;
+    int Flags = 0;
+    bool Done = ::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) == 0;
+    Flags = On ? (Flags | FS_IMMUTABLE_FL) : (Flags & ~FS_IMMUTABLE_FL);
+    Done = Done && ::ioctl(Fd, FS_IOC_SETFLAGS, &Flags) == 0;
+    ::close(Fd);
+    return Done;
+}
+
 MessageBoxRecorder::MessageBoxRecorder() {
     Previous = platform::SetMessageBoxHandler([this](const platform::MessageBoxCall &Call) {
         Calls.push_back(Call);
@@ -172,6 +197,39 @@ MessageBoxRecorder::MessageBoxRecorder() {
 
 MessageBoxRecorder::~MessageBoxRecorder() {
     platform::SetMessageBoxHandler(std::move(Previous));
+}
+
+FileDialogAnswers::FileDialogAnswers() {
+    Previous =
+        platform::FileDialog::SetRunner([this](platform::FileDialog &Dialog, QWidget *Owner) {
+            Seen.push_back({Dialog.mode(), Dialog.Title, Dialog.Filter, Dialog.InitialDir,
+                            Dialog.FileName, Owner});
+            if (OnDialog)
+                OnDialog(Seen.back());
+            if (Answers.empty())
+                throw std::logic_error("a file dialog that the test did not expect");
+            const QStringList Answer = std::move(Answers.front());
+            Answers.pop_front();
+            if (Answer.isEmpty())
+                return false;
+            if (Dialog.mode() == platform::FileDialog::Mode::OpenFiles)
+                Dialog.Files = Answer;
+            else
+                Dialog.FileName = Answer.constFirst();
+            return true;
+        });
+}
+
+FileDialogAnswers::~FileDialogAnswers() {
+    platform::FileDialog::SetRunner(std::move(Previous));
+}
+
+void FileDialogAnswers::answer(const QString &File) {
+    Answers.push_back(File.isEmpty() ? QStringList() : QStringList{File});
+}
+
+void FileDialogAnswers::answer(const QStringList &Files) {
+    Answers.push_back(Files);
 }
 
 ShellRecorder::ShellRecorder() {

@@ -1,16 +1,18 @@
 // Shared ground for the program's tests: a temporary AppDir as the working directory, the
-// message-box, shell and pause seams that record and answer, the fixture engines, and the main
-// window built as the program builds it.
+// message-box, file-dialog, shell and pause seams that record and answer, the fixture engines,
+// and the main window built as the program builds it.
 #pragma once
 
 #include "engine_fixture.h"
 #include "lang_fixture.h"
 #include "main.h"
+#include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/shell.h"
 #include "platform/timing.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -76,6 +78,24 @@ std::string LanguageModulePath(std::string_view Language);
 
 // True while the module at Path is loaded in the process.
 bool IsModuleLoaded(const std::string &Path);
+// Makes the folder Path refuse new names for real while the object lives: immutable as root, no
+// write bit otherwise.
+class FrozenFolder {
+public:
+    explicit FrozenFolder(std::string Path);
+    ~FrozenFolder();
+    FrozenFolder(const FrozenFolder &) = delete;
+    FrozenFolder &operator=(const FrozenFolder &) = delete;
+
+    // False where the folder could not be frozen.
+    bool frozen() const { return Frozen; }
+
+private:
+    bool SetImmutable(bool On) const;
+    std::string Path;
+    bool Frozen = false;
+};
+
 // The observations of a loaded fixture engine or language module (null when it is not loaded).
 FixtureSeen *FixtureObservationsOf(const std::string &Path);
 LangFixtureSeen *LangFixtureObservationsOf(const std::string &Path);
@@ -99,6 +119,38 @@ public:
 private:
     std::deque<int> Answers;
     platform::MessageBoxHandler Previous;
+};
+
+// Answers every file dialog without showing one: each takes the next queued answer and notes
+// what it was set to. A dialog with no answer queued is one the test did not expect: it throws
+// std::logic_error. Restores the real dialogs when destroyed.
+class FileDialogAnswers {
+public:
+    FileDialogAnswers();
+    ~FileDialogAnswers();
+    FileDialogAnswers(const FileDialogAnswers &) = delete;
+    FileDialogAnswers &operator=(const FileDialogAnswers &) = delete;
+
+    // The file chosen in the next dialog; an empty text cancels it.
+    void answer(const QString &File);
+    // The files chosen in the next dialog (OpenFiles); none cancels it.
+    void answer(const QStringList &Files);
+
+    struct Call {
+        platform::FileDialog::Mode Mode;
+        QString Title;
+        QStringList Filter;
+        QString InitialDir;
+        QString FileName; // what the dialog opened on
+        QWidget *Owner;
+    };
+    // Runs at each dialog, before it is answered; it may throw in place of the dialog.
+    std::function<void(const Call &)> OnDialog;
+    std::vector<Call> Seen;
+
+private:
+    std::deque<QStringList> Answers;
+    platform::FileDialog::Runner Previous;
 };
 
 // Records web pages and programs that would be opened, opens nothing, and answers Result.
