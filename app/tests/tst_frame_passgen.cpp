@@ -122,7 +122,13 @@ void TestFramePGen::clickLocksFrameAndSideMenu() {
                        !T.W->form().LB_Wipe->isEnabled();
     });
     Probe.start();
-    T.form().B_Generate->click();
+    // A password may fit on the first try (a few percent at this length): click until one
+    // needed more tries, which serve the queue between them.
+    for (int Click = 0; Click < 40 && Served < 2; ++Click) {
+        T.form().M_Passwort->clear();
+        Served = 0;
+        T.form().B_Generate->click();
+    }
     Probe.stop();
 
     QVERIFY(Served >= 2);
