@@ -63,8 +63,15 @@ std::int32_t remembered_pattern_pass = 0;
 // until the final 100.
 class ProgressMeter {
 public:
-    ProgressMeter(std::int32_t *out, std::int32_t passes, std::int64_t size)
-        : out_(out), byte_total_(passes * size), kib_total_(byte_total_ / 1024) {}
+    ProgressMeter(std::int32_t *out, std::int32_t passes, std::int64_t size) : out_(out) {
+        extend(passes, size);
+    }
+
+    // Passes over a file that grew during the erase add to the total still to write.
+    void extend(std::int32_t passes, std::int64_t size) {
+        byte_total_ += passes * size;
+        kib_total_ = byte_total_ / 1024;
+    }
 
     void add(std::int64_t written) {
         if (out_ == nullptr) {
@@ -82,12 +89,18 @@ public:
 
 private:
     std::int32_t *out_;
-    std::int64_t byte_total_;
-    std::int64_t kib_total_;
+    std::int64_t byte_total_ = 0;
+    std::int64_t kib_total_ = 0;
     std::int64_t written_ = 0;
 };
 
 enum Result : std::int32_t { kOk = 0, kShortWrite = 3, kFailed = 99 };
+
+// Another process may write to the file while it is erased; the passes run once more over a
+// changed size, and a size that changes again ends the erase with the file where it is.
+constexpr int kOverwriteRounds = 2;
+// Draws of a new name for one rename before the erase gives up on finding a free one.
+constexpr int kNameDraws = 64;
 
 // Fills the buffer for a block of block_size bytes of pass number pass. 0x00 and 0xFF passes
 // were filled once at the start of the pass; a random fill only needs the states that the
@@ -109,33 +122,18 @@ void fill_for_block(PassFill fill, std::int32_t pass, std::span<std::uint8_t> bu
     }
 }
 
-std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *progress) {
-    const bool gutmann = passes == kGutmannPasses;
-    const std::vector<PassFill> plan = PassPlan(passes);
-    const auto pass_count = static_cast<std::int32_t>(plan.size());
-    platform::seed_random_from_clock();
-
-    platform::OpenResult opened = platform::open_for_overwrite(path);
-    if (opened.status != platform::OpenStatus::ok) {
-        return static_cast<std::int32_t>(opened.status);
-    }
-    platform::File &file = opened.file;
-    const std::optional<std::int64_t> size = platform::file_size(file);
-    if (!size) {
-        return kFailed;
-    }
-    ProgressMeter meter(progress, pass_count, *size);
-
-    const auto storage = std::make_unique_for_overwrite<std::uint8_t[]>(kEraseBufferSize);
-    const std::span<std::uint8_t> buffer(storage.get(), kEraseBufferSize);
+// Every pass of the plan over the first size bytes of the file, from offset 0.
+Result overwrite(const platform::File &file, std::int64_t size, const std::vector<PassFill> &plan,
+                 std::span<std::uint8_t> buffer, ProgressMeter &meter) {
+    const bool gutmann = plan.front() == PassFill::gutmann;
+    const auto block = static_cast<std::int64_t>(buffer.size());
     Matrix key;
     InitSTDBuf(key.data());
     Matrix work = key;
-    constexpr auto kBlock = static_cast<std::int64_t>(kEraseBufferSize);
 
-    for (std::int32_t i = 0; i < pass_count; ++i) {
-        const std::int32_t pass = i + 1;
-        const PassFill fill = plan[static_cast<std::size_t>(i)];
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const auto pass = static_cast<std::int32_t>(i + 1);
+        const PassFill fill = plan[i];
         if (fill == PassFill::zeros || fill == PassFill::ones) {
             std::memset(buffer.data(), fill == PassFill::zeros ? 0x00 : 0xFF, buffer.size());
         }
@@ -145,7 +143,7 @@ std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *
 
         platform::set_position(file, 0);
         std::int64_t done = 0;
-        while (*size - done > kBlock) {
+        while (size - done > block) {
             fill_for_block(fill, pass, buffer, buffer.size(), key, work);
             platform::set_position(file, done);
             const std::int64_t written = platform::write(file, buffer);
@@ -157,11 +155,11 @@ std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *
             }
             // A partial block is taken up from the buffer's start; a three-byte pattern
             // stays in step only after a multiple of three.
-            if (gutmann && written != kBlock && written % 3 != 0) {
+            if (gutmann && written != block && written % 3 != 0) {
                 return kShortWrite;
             }
         }
-        const auto rest = static_cast<std::size_t>(*size - done);
+        const auto rest = static_cast<std::size_t>(size - done);
         fill_for_block(fill, pass, buffer, rest, key, work);
         const std::int64_t written = platform::write(file, buffer.first(rest));
         meter.add(written);
@@ -169,34 +167,104 @@ std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *
             return kShortWrite;
         }
     }
+    return kOk;
+}
 
-    platform::serve_message_queue();
-    platform::flush(file);
-    file.close();
-
-    for (int k = 0; k < kTruncations; ++k) {
-        if (!platform::cut_to_zero(path)) {
-            return kFailed;
-        }
+// A file name drawn like RandomText's, from the system's source: racing erases in one folder
+// draw the same names from the clock's second, and a name taken by another must give way to
+// one they cannot share.
+std::u16string redrawn_name() {
+    const auto count = static_cast<std::int32_t>(16 + platform::system_random() % 10);
+    std::u16string name;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::uint32_t draw = platform::system_random();
+        name += text_unit(static_cast<std::int32_t>(draw % 4),
+                          static_cast<std::int32_t>(draw / 4 % 0x8000), TextMode::file_name);
     }
+    return name;
+}
 
-    const std::optional<PathParts> parts = SplitPath(path);
-    if (!parts) {
+// Moves the file from current to the next random name in its folder. The draw may give the
+// current name back (draws within one second repeat): that moves nothing and is no failure.
+bool move_to_random_name(const platform::File &folder, const platform::File &file,
+                         std::u16string &current) {
+    const std::int32_t r = platform::random_draw();
+    std::u16string next = RandomText(16 + r % 10, TextMode::file_name);
+    if (next == current) {
+        return true;
+    }
+    for (int draw = 1; draw <= kNameDraws; ++draw) {
+        if (next != current) {
+            switch (platform::rename_in_folder(folder, file, current, next)) {
+            case platform::RenameStatus::ok:
+                current = std::move(next);
+                return true;
+            case platform::RenameStatus::failed:
+                return false;
+            case platform::RenameStatus::exists:
+                break;
+            }
+        }
+        next = redrawn_name();
+    }
+    return false;
+}
+
+std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *progress) {
+    const std::vector<PassFill> plan = PassPlan(passes);
+    const auto pass_count = static_cast<std::int32_t>(plan.size());
+    platform::seed_random_from_clock();
+
+    platform::OpenResult opened = platform::open_for_overwrite(path);
+    if (opened.status != platform::OpenStatus::ok) {
+        return static_cast<std::int32_t>(opened.status);
+    }
+    const platform::File &file = opened.file;
+    std::optional<std::int64_t> size = platform::file_size(file);
+    if (!size) {
         return kFailed;
     }
-    const std::u16string folder = parts->drive + parts->folder;
-    std::u16string current(path);
-    for (int k = 0; k < kRenames; ++k) {
-        const std::int32_t r = platform::random_draw();
-        std::u16string next = folder + RandomText(16 + r % 10, TextMode::file_name);
-        // Names drawn within one second repeat, so a draw can give the current name back:
-        // renaming a file onto itself changes nothing and is no failure.
-        if (next != current && !platform::rename_no_replace(current, next)) {
+    ProgressMeter meter(progress, pass_count, *size);
+
+    const auto storage = std::make_unique_for_overwrite<std::uint8_t[]>(kEraseBufferSize);
+    const std::span<std::uint8_t> buffer(storage.get(), kEraseBufferSize);
+    for (int round = 1;; ++round) {
+        if (const Result result = overwrite(file, *size, plan, buffer, meter); result != kOk) {
+            return result;
+        }
+        platform::serve_message_queue();
+        platform::flush(file);
+        const std::optional<std::int64_t> now = platform::file_size(file);
+        if (!now) {
             return kFailed;
         }
-        current = std::move(next);
+        if (*now == *size) {
+            break;
+        }
+        // Written to while it was erased: what was added has not been overwritten yet.
+        if (round == kOverwriteRounds) {
+            return kFailed;
+        }
+        size = now;
+        meter.extend(pass_count, *size);
     }
-    if (!platform::remove_file(current)) {
+
+    for (int k = 0; k < kTruncations; ++k) {
+        if (!platform::cut_to_zero(file)) {
+            return kFailed;
+        }
+    }
+
+    if (!SplitPath(path)) {
+        return kFailed;
+    }
+    std::u16string current(path.substr(path.rfind(u'/') + 1));
+    for (int k = 0; k < kRenames; ++k) {
+        if (!move_to_random_name(opened.folder, file, current)) {
+            return kFailed;
+        }
+    }
+    if (!platform::remove_from_folder(opened.folder, file, current)) {
         return kFailed;
     }
     if (progress != nullptr) {
@@ -207,6 +275,19 @@ std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *
 
 } // namespace
 
+char16_t text_unit(std::int32_t group, std::int32_t x, TextMode mode) {
+    switch (group) {
+    case 0:
+        return static_cast<char16_t>(mode == TextMode::key ? 0x3A + x % 33 : 0x41 + x % 26);
+    case 1:
+        return static_cast<char16_t>(0x61 + x % 26);
+    case 2:
+        return static_cast<char16_t>(0x30 + x % 10);
+    default:
+        return static_cast<char16_t>(mode == TextMode::key ? 0x21 + x % 15 : 0x2B + x % 3);
+    }
+}
+
 std::u16string RandomText(std::int32_t count, TextMode mode) {
     platform::seed_random_from_clock();
     std::u16string text;
@@ -214,22 +295,7 @@ std::u16string RandomText(std::int32_t count, TextMode mode) {
     for (std::int32_t k = 0; k < count; ++k) {
         const std::int32_t group = platform::random_draw() % 4;
         const std::int32_t x = platform::random_draw();
-        std::int32_t unit = 0;
-        switch (group) {
-        case 0:
-            unit = mode == TextMode::key ? 0x3A + x % 33 : 0x41 + x % 26;
-            break;
-        case 1:
-            unit = 0x61 + x % 26;
-            break;
-        case 2:
-            unit = 0x30 + x % 10;
-            break;
-        default:
-            unit = mode == TextMode::key ? 0x21 + x % 15 : 0x2B + x % 3;
-            break;
-        }
-        text += static_cast<char16_t>(unit);
+        text += text_unit(group, x, mode);
     }
     return text;
 }

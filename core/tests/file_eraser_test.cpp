@@ -826,7 +826,7 @@ bool is_random_name(const std::string &name) {
 }
 
 struct FolderLog {
-    int closes = 0; // closes after writing, on the file's own name
+    int closes = 0; // closes after writing
     std::vector<std::string> moves;
     std::string deleted;
 };
@@ -880,7 +880,7 @@ TEST_F(FileEraserTest, TruncatesRenamesInItsFolderAndDeletes) {
     EXPECT_EQ(read_file(dir / "keep.txt"), keep);
 
     const FolderLog log = follow_victim(watch.drain());
-    EXPECT_EQ(log.closes, 1 + kTruncations) << "the overwrite and ten truncations";
+    EXPECT_EQ(log.closes, 1) << "one descriptor from the open to the delete";
     EXPECT_EQ(log.moves, distinct_moves(model_draws(fixed_second, 5).names));
     EXPECT_EQ(log.moves.size(), static_cast<std::size_t>(kRenames));
     ASSERT_FALSE(log.moves.empty());
@@ -904,8 +904,9 @@ TEST_F(FileEraserTest, ADrawOfTheCurrentNameIsNoFailure) {
     EXPECT_EQ(log.deleted, log.moves.back());
 }
 
-// A file of the next random name already there: the rename must not replace it.
-TEST_F(FileEraserTest, NeverReplacesAFileOfTheNextName) {
+// A file of the next random name already there: the rename must not replace it, and the
+// erase goes on under another name.
+TEST_F(FileEraserTest, ANameTakenDrawsAnother) {
     fixed_second = second_where(3, [](const auto &moves) { return moves.size() >= 3; });
     const std::vector<std::string> moves = distinct_moves(model_draws(fixed_second, 3).names);
     const fs::path path = dir / "victim.dat";
@@ -913,10 +914,68 @@ TEST_F(FileEraserTest, NeverReplacesAFileOfTheNextName) {
     write_file(path, noise(100));
     write_file(dir / moves[2], decoy);
 
-    EXPECT_EQ(erase(path, 3, nullptr), 99);
-    EXPECT_EQ(dir.entries(), (std::set<std::string>{moves[1], moves[2]}));
+    EXPECT_EQ(erase(path, 3, nullptr), 0);
+    EXPECT_EQ(dir.entries(), std::set<std::string>{moves[2]});
     EXPECT_EQ(read_file(dir / moves[2]), decoy);
+}
+
+// Every draw taken: the file stays, empty, under the last name it reached, and nothing else
+// is left in the folder.
+TEST_F(FileEraserTest, NoFreeNameLeavesTheFileUnderItsLastName) {
+    fixed_second = second_where(3, [](const auto &moves) { return moves.size() >= 3; });
+    const std::vector<std::string> moves = distinct_moves(model_draws(fixed_second, 3).names);
+    // With a source that always gives 0 every further draw is sixteen capital As.
+    trvcore::platform::set_system_random([]() -> std::uint32_t { return 0; });
+    const std::string redrawn(16, 'A');
+    const fs::path path = dir / "victim.dat";
+    const Bytes decoy = noise(64, 3);
+    write_file(path, noise(100));
+    write_file(dir / moves[2], decoy);
+    write_file(dir / redrawn, decoy);
+
+    const std::int32_t result = erase(path, 3, nullptr);
+    trvcore::platform::set_system_random(nullptr);
+    EXPECT_EQ(result, 99);
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{moves[1], moves[2], redrawn}));
+    EXPECT_EQ(read_file(dir / moves[2]), decoy);
+    EXPECT_EQ(read_file(dir / redrawn), decoy);
     EXPECT_EQ(fs::file_size(dir / moves[1]), 0u) << "cut to zero under its last name";
+}
+
+// Eight erases at once in one folder draw their names from the same second: all of them must
+// find free names and leave nothing behind.
+TEST_F(FileEraserTest, EightErasesRacingInOneFolder) {
+    constexpr int kErases = 8;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (int k = 0; k < kErases; ++k) {
+            const fs::path path = dir / ("racer" + std::to_string(k) + ".bin");
+            write_file(path, noise(2000, k));
+            const std::u16string wide = path.u16string();
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(gate[1]);
+                char byte;
+                while (::read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+                }
+                ::_exit(FileEraser(wide.c_str(), 1, nullptr));
+            }
+            ASSERT_GT(pid, 0);
+            children.push_back(pid);
+        }
+        ::close(gate[0]);
+        ::close(gate[1]); // all start at once
+        for (const pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        EXPECT_TRUE(dir.entries().empty());
+    }
 }
 
 TEST_F(FileEraserTest, ExtensionTooLongLeavesTheFileEmpty) {
@@ -959,6 +1018,14 @@ TEST_F(FileEraserTest, PathsThatCannotBeOpened) {
     write_file(dir / "regular.txt", data);
     fs::create_directory(dir / "sub");
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    // Links: erasing one would empty a file under a name that was not chosen.
+    const Bytes far = noise(300, 4);
+    write_file(dir / "sub" / "far.txt", far);
+    fs::create_symlink("regular.txt", dir / "link");
+    fs::create_symlink(dir / "sub" / "far.txt", dir / "far-link");
+    fs::create_symlink("link", dir / "link-to-link");
+    fs::create_symlink("nowhere.txt", dir / "dangling");
+    fs::create_hard_link(dir / "sub" / "far.txt", dir / "second-name.txt");
     const std::string base = dir.path().string();
     auto wide = [](const std::string &s) { return fs::path(s).u16string(); };
     const struct {
@@ -969,7 +1036,15 @@ TEST_F(FileEraserTest, PathsThatCannotBeOpened) {
         {wide(base + "/no-folder/x.txt"), 99},
         {wide(base + "/regular.txt/x.txt"), 99}, // a file where a folder should be
         {wide(base + "/sub"), 99},
+        {wide(base + "/sub/"), 99},
+        {wide(base + "/regular.txt/"), 99},
         {wide(base + "/pipe"), 99}, // no reader: must not hang either
+        {wide(base + "/link"), 99},
+        {wide(base + "/far-link"), 99},
+        {wide(base + "/link-to-link"), 99},
+        {wide(base + "/dangling"), 99},
+        {wide(base + "/second-name.txt"), 99},
+        {wide(base + "/sub/far.txt"), 99}, // the first name of the two
         {u"", 99},
         {wide(base + "/") + char16_t(0xD800) + u".txt", 99},
     };
@@ -985,6 +1060,8 @@ TEST_F(FileEraserTest, PathsThatCannotBeOpened) {
     EXPECT_EQ(serves, 0);
     EXPECT_EQ(dir.entries(), entries);
     EXPECT_EQ(read_file(dir / "regular.txt"), data);
+    EXPECT_EQ(read_file(dir / "sub" / "far.txt"), far);
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
 }
 
 TEST_F(FileEraserTest, FileLockedElsewhereIsInUse) {
@@ -1164,6 +1241,18 @@ TEST_F(FileEraserDenied, ReadOnlyFileForAnUnprivilegedUser) {
     expect_untouched(report.result, report.progress);
 }
 
+// Without any write bit the file is write-protected for the caller too, root included.
+TEST_F(FileEraserDenied, NoWriteBitForAnyUser) {
+    for (const mode_t mode : {0444, 0400, 0555, 0000}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        std::int32_t progress = kSentinel;
+        const std::int32_t result = erase(path, 7, &progress);
+        ::chmod(path.c_str(), 0600);
+        expect_untouched(result, progress);
+    }
+}
+
 TEST_F(FileEraserDenied, ImmutableFile) {
     if (!set_inode_flag(path, FS_IMMUTABLE_FL, true)) {
         GTEST_SKIP() << "cannot set the immutable flag here: " << std::strerror(errno);
@@ -1197,6 +1286,77 @@ TEST_F(FileEraserDenied, ReadOnlyFileSystem) {
 }
 
 // ---- Failures after the overwrite -----------------------------------------------------------
+
+// Another writer appends while the passes run (through its own open file, as another process
+// would): one growth is overwritten by a second run of the passes, and a file that keeps
+// growing is never reported erased.
+TEST_F(FileEraserTest, FileGrownDuringTheErase) {
+    const struct {
+        bool every_serve; // append at every serve, or at the first only
+        std::int32_t result;
+    } rows[] = {{false, 0}, {true, 99}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.every_serve);
+        const fs::path path = dir / "growing.log";
+        write_file(path, noise(kBlock + 1));
+        const int writer = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        const Bytes record = noise(5000, 9);
+        int serves = 0;
+        std::int64_t size_at_last = 0;
+        bool zeros_at_last = false;
+        std::int32_t result = -1;
+        {
+            HandlerScope scope([&] {
+                if (row.every_serve || serves == 0) {
+                    ASSERT_EQ(::write(writer, record.data(), record.size()),
+                              static_cast<ssize_t>(record.size()));
+                }
+                ++serves;
+                const Bytes now = read_file(path);
+                size_at_last = static_cast<std::int64_t>(now.size());
+                zeros_at_last = is_uniform(now, 0x00);
+            });
+            result = erase(path, 3, nullptr);
+        }
+        ::close(writer);
+        EXPECT_EQ(result, row.result);
+        if (row.result == 0) {
+            EXPECT_FALSE(fs::exists(path));
+            EXPECT_EQ(size_at_last, static_cast<std::int64_t>(kBlock + 1 + record.size()));
+            EXPECT_TRUE(zeros_at_last) << "the appended records were overwritten too";
+        } else {
+            EXPECT_EQ(dir.entries(), std::set<std::string>{"growing.log"}) << "left in place";
+            fs::remove(path);
+        }
+    }
+}
+
+// The chosen name is moved away while the file is overwritten, and a link to another file put
+// in its place: the erase keeps to the file it opened and never touches the other one.
+TEST_F(FileEraserTest, ALinkSwappedInIsNeverFollowed) {
+    const fs::path path = dir / "victim.dat";
+    const Bytes other = noise(4000, 5);
+    write_file(path, noise(kBlock + 1));
+    write_file(dir / "other.txt", other);
+    bool swapped = false;
+    std::int32_t result = -1;
+    {
+        HandlerScope scope([&] {
+            if (!swapped) {
+                fs::rename(path, dir / "moved.dat");
+                fs::create_symlink("other.txt", path);
+                swapped = true;
+            }
+        });
+        result = erase(path, 3, nullptr);
+    }
+    EXPECT_EQ(result, 99);
+    EXPECT_EQ(read_file(dir / "other.txt"), other);
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"moved.dat", "other.txt", "victim.dat"}));
+    EXPECT_EQ(fs::file_size(dir / "moved.dat"), 0u) << "overwritten and cut all the same";
+}
 
 TEST_F(FileEraserTest, RenameRefusedLeavesTheFileEmptyUnderItsName) {
     const fs::path path = dir / "stuck.bin";
