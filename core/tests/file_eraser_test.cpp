@@ -4,6 +4,7 @@
 #include <trvcore.h>
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <algorithm>
 #include <array>
@@ -759,6 +760,112 @@ TEST_F(FileEraserTest, SmallAndEmptyFiles) {
         }
     }
 }
+
+// ---- The bytes of every pass, as the eraser hands them to the file ---------------------------
+
+// One pass begins at offset 0 and goes on where its last write ended.
+struct PassBytes {
+    std::int64_t length = 0;
+    crypto_generichash_state hash;
+};
+std::vector<PassBytes> traced_passes;
+bool trace_in_order = true;
+
+void trace_write(std::int64_t offset, std::span<const std::uint8_t> data) {
+    if (offset == 0) {
+        traced_passes.emplace_back();
+        crypto_generichash_init(&traced_passes.back().hash, nullptr, 0, 16);
+    } else if (traced_passes.empty() || offset != traced_passes.back().length) {
+        trace_in_order = false;
+        return;
+    }
+    PassBytes &pass = traced_passes.back();
+    crypto_generichash_update(&pass.hash, data.data(), data.size());
+    pass.length += static_cast<std::int64_t>(data.size());
+}
+
+struct TracedErase {
+    std::vector<std::int64_t> lengths;
+    std::string digest; // over every pass's length and hash, in hex
+};
+
+TracedErase traced_erase(const fs::path &path, std::int32_t passes) {
+    traced_passes.clear();
+    trace_in_order = true;
+    trvcore::platform::set_write_observer(&trace_write);
+    const std::int32_t result = erase(path, passes, nullptr);
+    trvcore::platform::set_write_observer(nullptr);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(trace_in_order) << "a pass wrote out of order";
+
+    TracedErase traced;
+    crypto_generichash_state all;
+    crypto_generichash_init(&all, nullptr, 0, 16);
+    for (PassBytes &pass : traced_passes) {
+        std::uint8_t hash[16];
+        crypto_generichash_final(&pass.hash, hash, sizeof hash);
+        traced.lengths.push_back(pass.length);
+        const std::uint64_t length = static_cast<std::uint64_t>(pass.length);
+        crypto_generichash_update(&all, reinterpret_cast<const std::uint8_t *>(&length),
+                                  sizeof length);
+        crypto_generichash_update(&all, hash, sizeof hash);
+    }
+    std::uint8_t digest[16];
+    crypto_generichash_final(&all, digest, sizeof digest);
+    char hex[2 * sizeof digest + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    traced.digest = hex;
+    return traced;
+}
+
+struct KnownErase {
+    std::int32_t passes;
+    std::size_t size;
+    const char *digest;
+};
+
+class FileEraserBytes : public FileEraserTest, public ::testing::WithParamInterface<KnownErase> {};
+
+// Every pass writes the same bytes, whatever the buffer the eraser fills them in.
+TEST_P(FileEraserBytes, EveryPassAsRecorded) {
+    const KnownErase &row = GetParam();
+    const fs::path path = dir / "known.bin";
+    write_file(path, noise(row.size));
+    const TracedErase traced = traced_erase(path, row.passes);
+    EXPECT_EQ(traced.lengths, std::vector<std::int64_t>(static_cast<std::size_t>(row.passes),
+                                                        static_cast<std::int64_t>(row.size)));
+    EXPECT_EQ(traced.digest, row.digest);
+}
+
+constexpr std::size_t kMiB = 1024 * 1024;
+// Recorded with the fixed second of the fixture, from the eraser that filled all 9 MiB for
+// every file.
+const KnownErase kKnownErases[] = {
+    {7, 0, "b5cbb96c4bae7368fd75bfa0e3c99ea1"},
+    {7, 1, "b6d3ea7e331a5063030a05de0c4f5ccd"},
+    {7, 3, "34b25d17f79436e5966ae012156d5fd5"},
+    {7, 4095, "8ae0e2ec99e46f33ff8e9190bc40479f"},
+    {7, 4096, "4990910a9a0cbd047a868a34e68c363a"},
+    {7, 9 * kMiB - 1, "172480d35c83f2c0fe1aa0bf90849734"},
+    {7, 9 * kMiB + 1, "a4c755c86fa14baf388450b7162b0199"},
+    {35, 0, "63d4616f8c9ea6275df5331bc5e3a7f9"},
+    {35, 1, "72a81f1bbeb342e3bc57efda791e8982"},
+    {35, 3, "07cb4d871f84d29f8d5b29a81e0c5b0f"},
+    {35, 4095, "4dada85433ea7e8f2ac5b30a6ab12569"},
+    {35, 4096, "bbf9a4c0f7a52a996325014e1b701d83"},
+    {35, 9 * kMiB - 1, "7e4abb5bab331a6b8053a856862a9e83"},
+    {35, 9 * kMiB + 1, "85d7f4502bc7b5a8e42bcded64eda689"},
+};
+
+void PrintTo(const KnownErase &row, std::ostream *out) {
+    *out << row.passes << " passes over " << row.size << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndPlans, FileEraserBytes, ::testing::ValuesIn(kKnownErases),
+                         [](const ::testing::TestParamInfo<KnownErase> &info) {
+                             return std::to_string(info.param.passes) + "Passes" +
+                                    std::to_string(info.param.size) + "Bytes";
+                         });
 
 TEST_F(FileEraserTest, NullProgressAddress) {
     const fs::path path = dir / "quiet.bin";
