@@ -122,7 +122,18 @@ void fill_for_block(PassFill fill, std::int32_t pass, std::span<std::uint8_t> bu
     }
 }
 
-// Every pass of the plan over the first size bytes of the file, from offset 0.
+// The erase buffer holds what the file needs and no more: its size rounded up to whole matrix
+// states and whole three-byte patterns, at most one block. A file of more than one block gets
+// a whole block, so its blocks follow each other as ever.
+std::size_t buffer_size_for(std::int64_t size) {
+    constexpr auto kUnit = static_cast<std::int64_t>(3 * kStateSize);
+    static_assert(kEraseBufferSize % kUnit == 0);
+    const std::int64_t rounded = (size + kUnit - 1) / kUnit * kUnit;
+    return static_cast<std::size_t>(std::min(rounded, static_cast<std::int64_t>(kEraseBufferSize)));
+}
+
+// Every pass of the plan over the first size bytes of the file, from offset 0, in blocks of
+// the buffer's size.
 Result overwrite(const platform::File &file, std::int64_t size, const std::vector<PassFill> &plan,
                  std::span<std::uint8_t> buffer, ProgressMeter &meter) {
     const bool gutmann = plan.front() == PassFill::gutmann;
@@ -137,16 +148,20 @@ Result overwrite(const platform::File &file, std::int64_t size, const std::vecto
         if (fill == PassFill::zeros || fill == PassFill::ones) {
             std::memset(buffer.data(), fill == PassFill::zeros ? 0x00 : 0xFF, buffer.size());
         }
+        // Every pass draws its key, so that the generator runs as ever; only a pass that
+        // writes matrix states needs the matrix built from it.
         const std::int32_t r = platform::random_draw();
         const std::u16string pass_key = RandomText(64 + r % 32, TextMode::key);
-        CreateCodeMatrixW(pass_key.c_str(), key.data(), work.data(), kMatrixSize);
+        const bool states =
+            fill == PassFill::random || (fill == PassFill::gutmann && GutmannPattern(pass).empty());
+        if (states && size > 0) {
+            CreateCodeMatrixW(pass_key.c_str(), key.data(), work.data(), kMatrixSize);
+        }
 
-        platform::set_position(file, 0);
         std::int64_t done = 0;
         while (size - done > block) {
             fill_for_block(fill, pass, buffer, buffer.size(), key, work);
-            platform::set_position(file, done);
-            const std::int64_t written = platform::write(file, buffer);
+            const std::int64_t written = platform::write_at(file, done, buffer);
             done += written;
             meter.add(written);
             platform::serve_message_queue();
@@ -161,7 +176,7 @@ Result overwrite(const platform::File &file, std::int64_t size, const std::vecto
         }
         const auto rest = static_cast<std::size_t>(size - done);
         fill_for_block(fill, pass, buffer, rest, key, work);
-        const std::int64_t written = platform::write(file, buffer.first(rest));
+        const std::int64_t written = platform::write_at(file, done, buffer.first(rest));
         meter.add(written);
         if (written < static_cast<std::int64_t>(rest)) {
             return kShortWrite;
@@ -186,8 +201,7 @@ std::u16string redrawn_name() {
 
 // Moves the file from current to the next random name in its folder. The draw may give the
 // current name back (draws within one second repeat): that moves nothing and is no failure.
-bool move_to_random_name(const platform::File &folder, const platform::File &file,
-                         std::u16string &current) {
+bool move_to_random_name(const platform::File &folder, std::u16string &current) {
     const std::int32_t r = platform::random_draw();
     std::u16string next = RandomText(16 + r % 10, TextMode::file_name);
     if (next == current) {
@@ -195,7 +209,7 @@ bool move_to_random_name(const platform::File &folder, const platform::File &fil
     }
     for (int draw = 1; draw <= kNameDraws; ++draw) {
         if (next != current) {
-            switch (platform::rename_in_folder(folder, file, current, next)) {
+            switch (platform::rename_in_folder(folder, current, next)) {
             case platform::RenameStatus::ok:
                 current = std::move(next);
                 return true;
@@ -213,6 +227,7 @@ bool move_to_random_name(const platform::File &folder, const platform::File &fil
 std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *progress) {
     const std::vector<PassFill> plan = PassPlan(passes);
     const auto pass_count = static_cast<std::int32_t>(plan.size());
+    const platform::RandomBatch batch;
     platform::seed_random_from_clock();
 
     platform::OpenResult opened = platform::open_for_overwrite(path);
@@ -226,9 +241,14 @@ std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *
     }
     ProgressMeter meter(progress, pass_count, *size);
 
-    const auto storage = std::make_unique_for_overwrite<std::uint8_t[]>(kEraseBufferSize);
-    const std::span<std::uint8_t> buffer(storage.get(), kEraseBufferSize);
+    std::unique_ptr<std::uint8_t[]> storage;
+    std::span<std::uint8_t> buffer;
     for (int round = 1;; ++round) {
+        if (const std::size_t needed = buffer_size_for(*size); !storage || needed > buffer.size()) {
+            storage.reset();
+            storage = std::make_unique_for_overwrite<std::uint8_t[]>(needed);
+            buffer = {storage.get(), needed};
+        }
         if (const Result result = overwrite(file, *size, plan, buffer, meter); result != kOk) {
             return result;
         }
@@ -258,13 +278,19 @@ std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *
     if (!SplitPath(path)) {
         return kFailed;
     }
+    // The chosen name may have been given to another file while the passes ran; the names
+    // drawn afterwards are the eraser's own.
     std::u16string current(path.substr(path.rfind(u'/') + 1));
+    if (!platform::names_file(opened.folder, opened.id, current)) {
+        return kFailed;
+    }
     for (int k = 0; k < kRenames; ++k) {
-        if (!move_to_random_name(opened.folder, file, current)) {
+        if (!move_to_random_name(opened.folder, current)) {
             return kFailed;
         }
     }
-    if (!platform::remove_from_folder(opened.folder, file, current)) {
+    if (!platform::names_file(opened.folder, opened.id, current) ||
+        !platform::remove_from_folder(opened.folder, current)) {
         return kFailed;
     }
     if (progress != nullptr) {

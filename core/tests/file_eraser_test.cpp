@@ -627,6 +627,42 @@ TEST(NativePath, Utf16ToUtf8) {
 }
 
 // ---- FileEraser on real files ---------------------------------------------------------------
+// The generator's n-th number (from 1) after seeding with second.
+int nth_draw(std::int64_t second, int n) {
+    std::srand(static_cast<unsigned>(second));
+    int value = 0;
+    for (int k = 0; k < n; ++k) {
+        value = std::rand();
+    }
+    return value;
+}
+
+// The host draws from the same generator: when the queue is served and after the call it finds
+// it where the eraser's draws left it, and what it draws is gone for the eraser too.
+TEST_F(FileEraserTest, TheHostSeesTheGeneratorWhereTheDrawsLeftIt) {
+    const fs::path path = dir / "shared.bin";
+    write_file(path, noise(kBlock + 1));
+    std::vector<int> host_draws;
+    std::int32_t result = -1;
+    {
+        HandlerScope scope([&] { host_draws.push_back(std::rand()); });
+        result = erase(path, 1, nullptr);
+    }
+    const int after = std::rand();
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(host_draws.size(), 2u);
+    // One pass: its key drawn after one number, then the block, the host, the last block.
+    const int key_length = 64 + nth_draw(fixed_second, 1) % 32;
+    EXPECT_EQ(host_draws[0], nth_draw(fixed_second, 2 * key_length + 1));
+    // At the end of the passes, and then the names: the first name's length is the host's
+    // next number; the last name reseeds and draws two numbers a character.
+    EXPECT_EQ(host_draws[1], nth_draw(fixed_second, 2 * key_length + 2));
+    int length = 16 + nth_draw(fixed_second, 2 * key_length + 3) % 10;
+    for (int k = 1; k < kRenames; ++k) {
+        length = 16 + nth_draw(fixed_second, 2 * length + 1) % 10;
+    }
+    EXPECT_EQ(after, nth_draw(fixed_second, 2 * length + 1));
+}
 
 // A file one byte over a block: each pass writes a full block, which serves the queue while
 // the first block of the pass is on disk, and then a one-byte block.
@@ -1282,7 +1318,7 @@ TEST_F(FileEraserTest, NoMemoryForTheBufferLeavesTheFileUntouched) {
     GTEST_SKIP() << "AddressSanitizer's reserved shadow memory defeats an address-space cap";
 #else
     const fs::path path = dir / "roomless.bin";
-    const Bytes data = noise(3000);
+    const Bytes data = noise(kBlock); // a file of a whole block takes the whole buffer
     write_file(path, data);
     const ChildReport report = in_child(
         []() -> const char * {

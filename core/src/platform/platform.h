@@ -48,9 +48,17 @@ private:
 // A file opened for overwriting and the folder that holds it. Both are opened once: every
 // later step works on these descriptors, names only ever inside that folder, so a link
 // swapped in on the way is never followed.
+// What tells one file from another on its file system.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileId &) const = default;
+};
+
 struct OpenResult {
     File folder;
     File file;
+    FileId id;
     OpenStatus status = OpenStatus::failed;
 };
 
@@ -65,21 +73,19 @@ std::optional<std::string> native_path(std::u16string_view path);
 OpenResult open_for_overwrite(std::u16string_view path);
 
 std::optional<std::int64_t> file_size(const File &file);
-void set_position(const File &file, std::int64_t offset);
-// Writes at the current position; returns the number of bytes that reached the file, which
-// falls short of data.size() only when the system refuses the rest.
-std::int64_t write(const File &file, std::span<const std::uint8_t> data);
+// Writes at offset; returns the number of bytes that reached the file, which falls short of
+// data.size() only when the system refuses the rest.
+std::int64_t write_at(const File &file, std::int64_t offset, std::span<const std::uint8_t> data);
 void flush(const File &file);
 // Cuts the file to zero length and flushes it. False when the cut fails.
 bool cut_to_zero(const File &file);
 
-// Renames from to to inside folder, both plain names, never replacing an existing entry;
-// refused (failed) when from no longer names file.
+// True while name in folder is the file id.
+bool names_file(const File &folder, const FileId &id, std::u16string_view name);
+// Renames from to to inside folder, both plain names, never replacing an existing entry.
 enum class RenameStatus { ok, exists, failed };
-RenameStatus rename_in_folder(const File &folder, const File &file, std::u16string_view from,
-                              std::u16string_view to);
-// Removes the name from folder, provided it still names file.
-bool remove_from_folder(const File &folder, const File &file, std::u16string_view name);
+RenameStatus rename_in_folder(const File &folder, std::u16string_view from, std::u16string_view to);
+bool remove_from_folder(const File &folder, std::u16string_view name);
 
 // Tests watch every write: the observer sees the file position and the bytes handed over.
 using WriteObserver = void (*)(std::int64_t offset, std::span<const std::uint8_t> data);
@@ -94,6 +100,20 @@ using SecondsClock = std::int64_t (*)();
 void set_seconds_clock(SecondsClock clock);
 // The generator's next number, never negative.
 std::int32_t random_draw();
+
+// While one lives, seedings and draws read a kept copy of the generator's sequence for the
+// second: the same numbers, without the cost of reseeding the C library's generator each
+// time. The C library's generator is brought to where the draws left it before other code
+// could use it: when the queue is served and when the last batch ends.
+class RandomBatch {
+public:
+    RandomBatch();
+    ~RandomBatch();
+    RandomBatch(const RandomBatch &) = delete;
+    RandomBatch &operator=(const RandomBatch &) = delete;
+};
+// Brings the C library's generator to where the draws left it.
+void settle_random();
 // A number from the system's random source, unlike the generator above different in every
 // process; tests put a fixed source in its place. Null: the system's.
 std::uint32_t system_random();

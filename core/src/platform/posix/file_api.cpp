@@ -71,7 +71,7 @@ int open_flags() {
 // Without any write bit the file is read-only for root too. O_NONBLOCK (set at open so a FIFO
 // cannot hang the call) is dropped again, and the exclusive lock makes a second opener see the
 // file as in use.
-OpenStatus take_regular_file(const File &file) {
+OpenStatus take_regular_file(const File &file, FileId &id) {
     struct stat st {};
     if (::fstat(file.native(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return OpenStatus::failed;
@@ -82,23 +82,14 @@ OpenStatus take_regular_file(const File &file) {
     if (st.st_nlink != 1) {
         return OpenStatus::failed;
     }
-    const int flags = ::fcntl(file.native(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.native(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (::fcntl(file.native(), F_SETFL, 0) != 0) { // clears O_NONBLOCK, the only such flag set
         return OpenStatus::failed;
     }
     if (::flock(file.native(), LOCK_EX | LOCK_NB) != 0) {
         return errno == EWOULDBLOCK ? OpenStatus::denied : OpenStatus::failed;
     }
+    id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return OpenStatus::ok;
-}
-
-// True while name in folder is still the open file itself.
-bool names_file(const File &folder, const std::string &name, const File &file) {
-    struct stat named {};
-    struct stat held {};
-    return ::fstatat(folder.native(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           ::fstat(file.native(), &held) == 0 && named.st_dev == held.st_dev &&
-           named.st_ino == held.st_ino;
 }
 
 std::atomic<WriteObserver> write_observer{nullptr};
@@ -158,14 +149,14 @@ OpenResult open_for_overwrite(std::u16string_view path) {
     opened.folder = File{::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
     if (!opened.folder.is_open()) {
         // A missing folder is no missing file.
-        return {File{}, File{},
-                errno == ENOENT ? OpenStatus::failed : status_for_open_error(errno)};
+        opened.status = errno == ENOENT ? OpenStatus::failed : status_for_open_error(errno);
+        return opened;
     }
     opened.file = File{::openat(opened.folder.native(), name.c_str(), open_flags() | O_NOFOLLOW)};
     if (!opened.file.is_open()) {
         opened.status = status_for_open_error(errno);
     } else {
-        opened.status = take_regular_file(opened.file);
+        opened.status = take_regular_file(opened.file, opened.id);
     }
     if (opened.status != OpenStatus::ok) {
         opened.file.close();
@@ -182,17 +173,14 @@ std::optional<std::int64_t> file_size(const File &file) {
     return static_cast<std::int64_t>(st.st_size);
 }
 
-void set_position(const File &file, std::int64_t offset) {
-    ::lseek(file.native(), static_cast<off_t>(offset), SEEK_SET);
-}
-
-std::int64_t write(const File &file, std::span<const std::uint8_t> data) {
+std::int64_t write_at(const File &file, std::int64_t offset, std::span<const std::uint8_t> data) {
     if (const WriteObserver observer = write_observer.load()) {
-        observer(::lseek(file.native(), 0, SEEK_CUR), data);
+        observer(offset, data);
     }
     std::size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::write(file.native(), data.data() + done, data.size() - done);
+        const ssize_t n = ::pwrite(file.native(), data.data() + done, data.size() - done,
+                                   static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -216,11 +204,19 @@ bool cut_to_zero(const File &file) {
     return true;
 }
 
-RenameStatus rename_in_folder(const File &folder, const File &file, std::u16string_view from,
+bool names_file(const File &folder, const FileId &id, std::u16string_view name) {
+    const auto native = native_path(name);
+    struct stat st {};
+    return native && ::fstatat(folder.native(), native->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} ==
+               id;
+}
+
+RenameStatus rename_in_folder(const File &folder, std::u16string_view from,
                               std::u16string_view to) {
     const auto native_from = native_path(from);
     const auto native_to = native_path(to);
-    if (!native_from || !native_to || !names_file(folder, *native_from, file)) {
+    if (!native_from || !native_to) {
         return RenameStatus::failed;
     }
     if (::renameat2(folder.native(), native_from->c_str(), folder.native(), native_to->c_str(),
@@ -230,10 +226,9 @@ RenameStatus rename_in_folder(const File &folder, const File &file, std::u16stri
     return errno == EEXIST ? RenameStatus::exists : RenameStatus::failed;
 }
 
-bool remove_from_folder(const File &folder, const File &file, std::u16string_view name) {
+bool remove_from_folder(const File &folder, std::u16string_view name) {
     const auto native = native_path(name);
-    return native && names_file(folder, *native, file) &&
-           ::unlinkat(folder.native(), native->c_str(), 0) == 0;
+    return native && ::unlinkat(folder.native(), native->c_str(), 0) == 0;
 }
 
 void set_write_observer(WriteObserver observer) {
