@@ -3,8 +3,9 @@
 # passes and a zero pass: the same number of bytes written), in turns, in each given folder:
 #   - FILES files of 4 KiB and FILES files of 64 KiB, each set erased by one call of each tool;
 #   - one file of SIZE_MIB MiB, and the same file with a baseline eraser (-B) when one is given.
-# Prints the times and the ratios FileEraser / shred (goal: <= 1.0) and FileEraser / baseline
-# (goal: <= 1.0), each the median over the rounds.
+# Prints the wall and CPU (user + system) times and the ratios FileEraser / shred (goal: <= 1.0)
+# and FileEraser / baseline (goal: <= 1.0), each the median over the rounds; on a loaded machine
+# the CPU figures are the steadier ones.
 #
 # usage: core/bench/erase_vs_shred.sh [-b BUILD_DIR] [-B BASELINE_ERASER] [-s SIZE_MIB]
 #                                     [-n FILES] [-r ROUNDS] [FOLDER...]
@@ -46,7 +47,7 @@ work_dirs=()
 cleanup() { rm -rf -- "${work_dirs[@]}"; }
 trap cleanup EXIT
 
-now() { date +%s.%N; }
+TIMEFORMAT='%R %U %S'
 # Arithmetic on decimal seconds without depending on bc.
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
@@ -69,7 +70,8 @@ compare() {
     local label=$1 source=$2
     shift 2
     local tools=("$@")
-    declare -A times=()
+    declare -A times=() cpu=()
+    local wall user sys
     local round tool k
     for round in $(seq 1 "$rounds"); do
         local order=()
@@ -80,29 +82,34 @@ compare() {
             rm -rf -- "$work/victims"
             cp -r -- "$source" "$work/victims"
             sync
-            local start
-            start=$(now)
-            run_tool "$tool" "$work/victims"/*
-            times[$tool]+=" $(calc "$(now) - $start")"
+            local took
+            took=$({ time run_tool "$tool" "$work/victims"/*; } 2>&1)
+            read -r wall user sys <<<"$took"
+            times[$tool]+=" $wall"
+            cpu[$tool]+=" $(calc "$user + $sys")"
             if [[ -n $(ls -A "$work/victims") ]]; then
                 echo "$tool left files behind" >&2
                 exit 1
             fi
         done
     done
-    local line="$label:"
-    for tool in "${tools[@]}"; do
-        # shellcheck disable=SC2086
-        line+=$(printf '  %s %.3f s' "$tool" "$(median ${times[$tool]})")
-    done
     # shellcheck disable=SC2086
-    local first
-    first=$(median ${times[${tools[0]}]})
-    for tool in "${tools[@]:1}"; do
-        # shellcheck disable=SC2086
-        line+=$(printf '  %s/%s %.2f' "${tools[0]}" "$tool" "$(calc "$first / $(median ${times[$tool]})")")
-    done
-    echo "$line"
+    report() {
+        local -n of=$1
+        local line="  $2:" first
+        for tool in "${tools[@]}"; do
+            line+=$(printf '  %s %.3f s' "$tool" "$(median ${of[$tool]})")
+        done
+        first=$(median ${of[${tools[0]}]})
+        for tool in "${tools[@]:1}"; do
+            line+=$(printf '  %s/%s %.2f' "${tools[0]}" "$tool" \
+                "$(calc "$first / $(median ${of[$tool]})")")
+        done
+        echo "$line"
+    }
+    echo "$label"
+    report times "wall"
+    report cpu "cpu "
 }
 
 for place in "$@"; do

@@ -122,6 +122,31 @@ void fill_for_block(PassFill fill, std::int32_t pass, std::span<std::uint8_t> bu
     }
 }
 
+// Working matrices built from recent pass keys. Within one second every pass key is the start
+// of the same random text, so erases of many files in a row build the same few matrices.
+struct BuiltMatrix {
+    std::u16string pass_key;
+    Matrix matrix;
+};
+constexpr std::size_t kBuiltMatrices = 32; // pass keys have 32 lengths
+std::array<BuiltMatrix, kBuiltMatrices> built_matrices;
+std::size_t next_built_matrix = 0;
+
+// work = the matrix that CreateCodeMatrixW builds from pass_key over key.
+void build_working_matrix(const std::u16string &pass_key, const Matrix &key, Matrix &work) {
+    for (const BuiltMatrix &built : built_matrices) {
+        if (built.pass_key == pass_key) {
+            work = built.matrix;
+            return;
+        }
+    }
+    CreateCodeMatrixW(pass_key.c_str(), key.data(), work.data(), kMatrixSize);
+    BuiltMatrix &slot = built_matrices[next_built_matrix];
+    next_built_matrix = (next_built_matrix + 1) % kBuiltMatrices;
+    slot.pass_key = pass_key;
+    slot.matrix = work;
+}
+
 // The erase buffer holds what the file needs and no more: its size rounded up to whole matrix
 // states and whole three-byte patterns, at most one block. A file of more than one block gets
 // a whole block, so its blocks follow each other as ever.
@@ -155,7 +180,7 @@ Result overwrite(const platform::File &file, std::int64_t size, const std::vecto
         const bool states =
             fill == PassFill::random || (fill == PassFill::gutmann && GutmannPattern(pass).empty());
         if (states && size > 0) {
-            CreateCodeMatrixW(pass_key.c_str(), key.data(), work.data(), kMatrixSize);
+            build_working_matrix(pass_key, key, work);
         }
 
         std::int64_t done = 0;
