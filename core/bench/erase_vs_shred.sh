@@ -64,8 +64,9 @@ run_tool() {
 }
 
 # compare LABEL SOURCE_DIR TOOL...: copies the source files afresh before every run, erases
-# them with each tool in turn (the order rotating between rounds so that no tool always meets
-# the same cache) and prints the medians and the ratios of the first tool to the others.
+# them with each tool in turn (the order changing between rounds so that no tool always meets
+# what the same other one left) and prints the medians and the ratios of the first tool to the
+# others.
 compare() {
     local label=$1 source=$2
     shift 2
@@ -74,9 +75,14 @@ compare() {
     local wall user sys
     local round tool k
     for round in $(seq 1 "$rounds"); do
+        # Rotated, and reversed every other round, so that each tool follows each other one.
         local order=()
         for k in "${!tools[@]}"; do
-            order+=("${tools[(k + round) % ${#tools[@]}]}")
+            if ((round % 2)); then
+                order+=("${tools[(k + round / 2) % ${#tools[@]}]}")
+            else
+                order=("${tools[(k + round / 2) % ${#tools[@]}]}" "${order[@]}")
+            fi
         done
         for tool in "${order[@]}"; do
             rm -rf -- "$work/victims"
