@@ -45,9 +45,6 @@ private:
     int fd_ = -1;
 };
 
-// A file opened for overwriting and the folder that holds it. Both are opened once: every
-// later step works on these descriptors, names only ever inside that folder, so a link
-// swapped in on the way is never followed.
 // What tells one file from another on its file system.
 struct FileId {
     std::uint64_t device = 0;
@@ -55,6 +52,9 @@ struct FileId {
     bool operator==(const FileId &) const = default;
 };
 
+// A file opened for overwriting and the folder that holds it. Both are opened once: every
+// later step works on these descriptors, names only ever inside that folder, so a link
+// swapped in on the way is never followed.
 struct OpenResult {
     File folder;
     File file;
