@@ -63,8 +63,15 @@ std::int32_t remembered_pattern_pass = 0;
 // until the final 100.
 class ProgressMeter {
 public:
-    ProgressMeter(std::int32_t *out, std::int32_t passes, std::int64_t size)
-        : out_(out), byte_total_(passes * size), kib_total_(byte_total_ / 1024) {}
+    ProgressMeter(std::int32_t *out, std::int32_t passes, std::int64_t size) : out_(out) {
+        extend(passes, size);
+    }
+
+    // Passes over a file that grew during the erase add to the total still to write.
+    void extend(std::int32_t passes, std::int64_t size) {
+        byte_total_ += passes * size;
+        kib_total_ = byte_total_ / 1024;
+    }
 
     void add(std::int64_t written) {
         if (out_ == nullptr) {
@@ -82,12 +89,18 @@ public:
 
 private:
     std::int32_t *out_;
-    std::int64_t byte_total_;
-    std::int64_t kib_total_;
+    std::int64_t byte_total_ = 0;
+    std::int64_t kib_total_ = 0;
     std::int64_t written_ = 0;
 };
 
 enum Result : std::int32_t { kOk = 0, kShortWrite = 3, kFailed = 99 };
+
+// Another process may write to the file while it is erased; the passes run once more over a
+// changed size, and a size that changes again ends the erase with the file where it is.
+constexpr int kOverwriteRounds = 2;
+// Draws of a new name for one rename before the erase gives up on finding a free one.
+constexpr int kNameDraws = 64;
 
 // Fills the buffer for a block of block_size bytes of pass number pass. 0x00 and 0xFF passes
 // were filled once at the start of the pass; a random fill only needs the states that the
@@ -109,46 +122,71 @@ void fill_for_block(PassFill fill, std::int32_t pass, std::span<std::uint8_t> bu
     }
 }
 
-std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *progress) {
-    const bool gutmann = passes == kGutmannPasses;
-    const std::vector<PassFill> plan = PassPlan(passes);
-    const auto pass_count = static_cast<std::int32_t>(plan.size());
-    platform::seed_random_from_clock();
+// Working matrices built from recent pass keys. Within one second every pass key is the start
+// of the same random text, so erases of many files in a row build the same few matrices.
+struct BuiltMatrix {
+    std::u16string pass_key;
+    Matrix matrix;
+};
+constexpr std::size_t kBuiltMatrices = 32; // pass keys have 32 lengths
+std::array<BuiltMatrix, kBuiltMatrices> built_matrices;
+std::size_t next_built_matrix = 0;
 
-    platform::OpenResult opened = platform::open_for_overwrite(path);
-    if (opened.status != platform::OpenStatus::ok) {
-        return static_cast<std::int32_t>(opened.status);
+// work = the matrix that CreateCodeMatrixW builds from pass_key over key.
+void build_working_matrix(const std::u16string &pass_key, const Matrix &key, Matrix &work) {
+    for (const BuiltMatrix &built : built_matrices) {
+        if (built.pass_key == pass_key) {
+            work = built.matrix;
+            return;
+        }
     }
-    platform::File &file = opened.file;
-    const std::optional<std::int64_t> size = platform::file_size(file);
-    if (!size) {
-        return kFailed;
-    }
-    ProgressMeter meter(progress, pass_count, *size);
+    CreateCodeMatrixW(pass_key.c_str(), key.data(), work.data(), kMatrixSize);
+    BuiltMatrix &slot = built_matrices[next_built_matrix];
+    next_built_matrix = (next_built_matrix + 1) % kBuiltMatrices;
+    slot.pass_key = pass_key;
+    slot.matrix = work;
+}
 
-    const auto storage = std::make_unique_for_overwrite<std::uint8_t[]>(kEraseBufferSize);
-    const std::span<std::uint8_t> buffer(storage.get(), kEraseBufferSize);
+// The erase buffer holds what the file needs and no more: its size rounded up to whole matrix
+// states and whole three-byte patterns, at most one block. A file of more than one block gets
+// a whole block, so its blocks follow each other as ever.
+std::size_t buffer_size_for(std::int64_t size) {
+    constexpr auto kUnit = static_cast<std::int64_t>(3 * kStateSize);
+    static_assert(kEraseBufferSize % kUnit == 0);
+    const std::int64_t rounded = (size + kUnit - 1) / kUnit * kUnit;
+    return static_cast<std::size_t>(std::min(rounded, static_cast<std::int64_t>(kEraseBufferSize)));
+}
+
+// Every pass of the plan over the first size bytes of the file, from offset 0, in blocks of
+// the buffer's size.
+Result overwrite(const platform::File &file, std::int64_t size, const std::vector<PassFill> &plan,
+                 std::span<std::uint8_t> buffer, ProgressMeter &meter) {
+    const bool gutmann = plan.front() == PassFill::gutmann;
+    const auto block = static_cast<std::int64_t>(buffer.size());
     Matrix key;
     InitSTDBuf(key.data());
     Matrix work = key;
-    constexpr auto kBlock = static_cast<std::int64_t>(kEraseBufferSize);
 
-    for (std::int32_t i = 0; i < pass_count; ++i) {
-        const std::int32_t pass = i + 1;
-        const PassFill fill = plan[static_cast<std::size_t>(i)];
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const auto pass = static_cast<std::int32_t>(i + 1);
+        const PassFill fill = plan[i];
         if (fill == PassFill::zeros || fill == PassFill::ones) {
             std::memset(buffer.data(), fill == PassFill::zeros ? 0x00 : 0xFF, buffer.size());
         }
+        // Every pass draws its key, so that the generator runs as ever; only a pass that
+        // writes matrix states needs the matrix built from it.
         const std::int32_t r = platform::random_draw();
         const std::u16string pass_key = RandomText(64 + r % 32, TextMode::key);
-        CreateCodeMatrixW(pass_key.c_str(), key.data(), work.data(), kMatrixSize);
+        const bool states =
+            fill == PassFill::random || (fill == PassFill::gutmann && GutmannPattern(pass).empty());
+        if (states && size > 0) {
+            build_working_matrix(pass_key, key, work);
+        }
 
-        platform::set_position(file, 0);
         std::int64_t done = 0;
-        while (*size - done > kBlock) {
+        while (size - done > block) {
             fill_for_block(fill, pass, buffer, buffer.size(), key, work);
-            platform::set_position(file, done);
-            const std::int64_t written = platform::write(file, buffer);
+            const std::int64_t written = platform::write_at(file, done, buffer);
             done += written;
             meter.add(written);
             platform::serve_message_queue();
@@ -157,46 +195,127 @@ std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *
             }
             // A partial block is taken up from the buffer's start; a three-byte pattern
             // stays in step only after a multiple of three.
-            if (gutmann && written != kBlock && written % 3 != 0) {
+            if (gutmann && written != block && written % 3 != 0) {
                 return kShortWrite;
             }
         }
-        const auto rest = static_cast<std::size_t>(*size - done);
+        const auto rest = static_cast<std::size_t>(size - done);
         fill_for_block(fill, pass, buffer, rest, key, work);
-        const std::int64_t written = platform::write(file, buffer.first(rest));
+        const std::int64_t written = platform::write_at(file, done, buffer.first(rest));
         meter.add(written);
         if (written < static_cast<std::int64_t>(rest)) {
             return kShortWrite;
         }
     }
+    return kOk;
+}
 
-    platform::serve_message_queue();
-    platform::flush(file);
-    file.close();
-
-    for (int k = 0; k < kTruncations; ++k) {
-        if (!platform::cut_to_zero(path)) {
-            return kFailed;
-        }
+// A file name drawn like RandomText's, from the system's source: racing erases in one folder
+// draw the same names from the clock's second, and a name taken by another must give way to
+// one they cannot share.
+std::u16string redrawn_name() {
+    const auto count = static_cast<std::int32_t>(16 + platform::system_random() % 10);
+    std::u16string name;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::uint32_t draw = platform::system_random();
+        name += text_unit(static_cast<std::int32_t>(draw % 4),
+                          static_cast<std::int32_t>(draw / 4 % 0x8000), TextMode::file_name);
     }
+    return name;
+}
 
-    const std::optional<PathParts> parts = SplitPath(path);
-    if (!parts) {
+// Moves the file from current to the next random name in its folder. The draw may give the
+// current name back (draws within one second repeat): that moves nothing and is no failure.
+bool move_to_random_name(const platform::File &folder, std::u16string &current) {
+    const std::int32_t r = platform::random_draw();
+    std::u16string next = RandomText(16 + r % 10, TextMode::file_name);
+    if (next == current) {
+        return true;
+    }
+    for (int draw = 1; draw <= kNameDraws; ++draw) {
+        if (next != current) {
+            switch (platform::rename_in_folder(folder, current, next)) {
+            case platform::RenameStatus::ok:
+                current = std::move(next);
+                return true;
+            case platform::RenameStatus::failed:
+                return false;
+            case platform::RenameStatus::exists:
+                break;
+            }
+        }
+        next = redrawn_name();
+    }
+    return false;
+}
+
+std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *progress) {
+    const std::vector<PassFill> plan = PassPlan(passes);
+    const auto pass_count = static_cast<std::int32_t>(plan.size());
+    const platform::RandomBatch batch;
+    platform::seed_random_from_clock();
+
+    platform::OpenResult opened = platform::open_for_overwrite(path);
+    if (opened.status != platform::OpenStatus::ok) {
+        return static_cast<std::int32_t>(opened.status);
+    }
+    const platform::File &file = opened.file;
+    std::optional<std::int64_t> size = platform::file_size(file);
+    if (!size) {
         return kFailed;
     }
-    const std::u16string folder = parts->drive + parts->folder;
-    std::u16string current(path);
-    for (int k = 0; k < kRenames; ++k) {
-        const std::int32_t r = platform::random_draw();
-        std::u16string next = folder + RandomText(16 + r % 10, TextMode::file_name);
-        // Names drawn within one second repeat, so a draw can give the current name back:
-        // renaming a file onto itself changes nothing and is no failure.
-        if (next != current && !platform::rename_no_replace(current, next)) {
+    ProgressMeter meter(progress, pass_count, *size);
+
+    std::unique_ptr<std::uint8_t[]> storage;
+    std::span<std::uint8_t> buffer;
+    for (int round = 1;; ++round) {
+        if (const std::size_t needed = buffer_size_for(*size); !storage || needed > buffer.size()) {
+            storage.reset();
+            storage = std::make_unique_for_overwrite<std::uint8_t[]>(needed);
+            buffer = {storage.get(), needed};
+        }
+        if (const Result result = overwrite(file, *size, plan, buffer, meter); result != kOk) {
+            return result;
+        }
+        platform::serve_message_queue();
+        platform::flush(file);
+        const std::optional<std::int64_t> now = platform::file_size(file);
+        if (!now) {
             return kFailed;
         }
-        current = std::move(next);
+        if (*now == *size) {
+            break;
+        }
+        // Written to while it was erased: what was added has not been overwritten yet.
+        if (round == kOverwriteRounds) {
+            return kFailed;
+        }
+        size = now;
+        meter.extend(pass_count, *size);
     }
-    if (!platform::remove_file(current)) {
+
+    for (int k = 0; k < kTruncations; ++k) {
+        if (!platform::cut_to_zero(file)) {
+            return kFailed;
+        }
+    }
+
+    if (!SplitPath(path)) {
+        return kFailed;
+    }
+    // The chosen name may have been given to another file while the passes ran; the names
+    // drawn afterwards are the eraser's own.
+    std::u16string current(path.substr(path.rfind(u'/') + 1));
+    if (!platform::names_file(opened.folder, opened.id, current)) {
+        return kFailed;
+    }
+    for (int k = 0; k < kRenames; ++k) {
+        if (!move_to_random_name(opened.folder, current)) {
+            return kFailed;
+        }
+    }
+    if (!platform::names_file(opened.folder, opened.id, current) ||
+        !platform::remove_from_folder(opened.folder, current)) {
         return kFailed;
     }
     if (progress != nullptr) {
@@ -207,6 +326,19 @@ std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *
 
 } // namespace
 
+char16_t text_unit(std::int32_t group, std::int32_t x, TextMode mode) {
+    switch (group) {
+    case 0:
+        return static_cast<char16_t>(mode == TextMode::key ? 0x3A + x % 33 : 0x41 + x % 26);
+    case 1:
+        return static_cast<char16_t>(0x61 + x % 26);
+    case 2:
+        return static_cast<char16_t>(0x30 + x % 10);
+    default:
+        return static_cast<char16_t>(mode == TextMode::key ? 0x21 + x % 15 : 0x2B + x % 3);
+    }
+}
+
 std::u16string RandomText(std::int32_t count, TextMode mode) {
     platform::seed_random_from_clock();
     std::u16string text;
@@ -214,22 +346,7 @@ std::u16string RandomText(std::int32_t count, TextMode mode) {
     for (std::int32_t k = 0; k < count; ++k) {
         const std::int32_t group = platform::random_draw() % 4;
         const std::int32_t x = platform::random_draw();
-        std::int32_t unit = 0;
-        switch (group) {
-        case 0:
-            unit = mode == TextMode::key ? 0x3A + x % 33 : 0x41 + x % 26;
-            break;
-        case 1:
-            unit = 0x61 + x % 26;
-            break;
-        case 2:
-            unit = 0x30 + x % 10;
-            break;
-        default:
-            unit = mode == TextMode::key ? 0x21 + x % 15 : 0x2B + x % 3;
-            break;
-        }
-        text += static_cast<char16_t>(unit);
+        text += text_unit(group, x, mode);
     }
     return text;
 }

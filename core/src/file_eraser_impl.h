@@ -21,6 +21,9 @@ inline constexpr int kRenames = 30;
 // Which characters RandomText draws from: pass keys, or file names (letters, digits, "+,-").
 enum class TextMode { key, file_name };
 
+// The character of class group (0..3) for the draw x.
+char16_t text_unit(std::int32_t group, std::int32_t x, TextMode mode);
+
 // count random characters (none for 0 or less); reseeds the generator from the clock first.
 std::u16string RandomText(std::int32_t count, TextMode mode);
 

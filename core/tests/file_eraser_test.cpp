@@ -4,6 +4,7 @@
 #include <trvcore.h>
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <algorithm>
 #include <array>
@@ -626,6 +627,42 @@ TEST(NativePath, Utf16ToUtf8) {
 }
 
 // ---- FileEraser on real files ---------------------------------------------------------------
+// The generator's n-th number (from 1) after seeding with second.
+int nth_draw(std::int64_t second, int n) {
+    std::srand(static_cast<unsigned>(second));
+    int value = 0;
+    for (int k = 0; k < n; ++k) {
+        value = std::rand();
+    }
+    return value;
+}
+
+// The host draws from the same generator: when the queue is served and after the call it finds
+// it where the eraser's draws left it, and what it draws is gone for the eraser too.
+TEST_F(FileEraserTest, TheHostSeesTheGeneratorWhereTheDrawsLeftIt) {
+    const fs::path path = dir / "shared.bin";
+    write_file(path, noise(kBlock + 1));
+    std::vector<int> host_draws;
+    std::int32_t result = -1;
+    {
+        HandlerScope scope([&] { host_draws.push_back(std::rand()); });
+        result = erase(path, 1, nullptr);
+    }
+    const int after = std::rand();
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(host_draws.size(), 2u);
+    // One pass: its key drawn after one number, then the block, the host, the last block.
+    const int key_length = 64 + nth_draw(fixed_second, 1) % 32;
+    EXPECT_EQ(host_draws[0], nth_draw(fixed_second, 2 * key_length + 1));
+    // At the end of the passes, and then the names: the first name's length is the host's
+    // next number; the last name reseeds and draws two numbers a character.
+    EXPECT_EQ(host_draws[1], nth_draw(fixed_second, 2 * key_length + 2));
+    int length = 16 + nth_draw(fixed_second, 2 * key_length + 3) % 10;
+    for (int k = 1; k < kRenames; ++k) {
+        length = 16 + nth_draw(fixed_second, 2 * length + 1) % 10;
+    }
+    EXPECT_EQ(after, nth_draw(fixed_second, 2 * length + 1));
+}
 
 // A file one byte over a block: each pass writes a full block, which serves the queue while
 // the first block of the pass is on disk, and then a one-byte block.
@@ -760,6 +797,112 @@ TEST_F(FileEraserTest, SmallAndEmptyFiles) {
     }
 }
 
+// ---- The bytes of every pass, as the eraser hands them to the file ---------------------------
+
+// One pass begins at offset 0 and goes on where its last write ended.
+struct PassBytes {
+    std::int64_t length = 0;
+    crypto_generichash_state hash;
+};
+std::vector<PassBytes> traced_passes;
+bool trace_in_order = true;
+
+void trace_write(std::int64_t offset, std::span<const std::uint8_t> data) {
+    if (offset == 0) {
+        traced_passes.emplace_back();
+        crypto_generichash_init(&traced_passes.back().hash, nullptr, 0, 16);
+    } else if (traced_passes.empty() || offset != traced_passes.back().length) {
+        trace_in_order = false;
+        return;
+    }
+    PassBytes &pass = traced_passes.back();
+    crypto_generichash_update(&pass.hash, data.data(), data.size());
+    pass.length += static_cast<std::int64_t>(data.size());
+}
+
+struct TracedErase {
+    std::vector<std::int64_t> lengths;
+    std::string digest; // over every pass's length and hash, in hex
+};
+
+TracedErase traced_erase(const fs::path &path, std::int32_t passes) {
+    traced_passes.clear();
+    trace_in_order = true;
+    trvcore::platform::set_write_observer(&trace_write);
+    const std::int32_t result = erase(path, passes, nullptr);
+    trvcore::platform::set_write_observer(nullptr);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(trace_in_order) << "a pass wrote out of order";
+
+    TracedErase traced;
+    crypto_generichash_state all;
+    crypto_generichash_init(&all, nullptr, 0, 16);
+    for (PassBytes &pass : traced_passes) {
+        std::uint8_t hash[16];
+        crypto_generichash_final(&pass.hash, hash, sizeof hash);
+        traced.lengths.push_back(pass.length);
+        const std::uint64_t length = static_cast<std::uint64_t>(pass.length);
+        crypto_generichash_update(&all, reinterpret_cast<const std::uint8_t *>(&length),
+                                  sizeof length);
+        crypto_generichash_update(&all, hash, sizeof hash);
+    }
+    std::uint8_t digest[16];
+    crypto_generichash_final(&all, digest, sizeof digest);
+    char hex[2 * sizeof digest + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    traced.digest = hex;
+    return traced;
+}
+
+struct KnownErase {
+    std::int32_t passes;
+    std::size_t size;
+    const char *digest;
+};
+
+class FileEraserBytes : public FileEraserTest, public ::testing::WithParamInterface<KnownErase> {};
+
+// Every pass writes the same bytes, whatever the buffer the eraser fills them in.
+TEST_P(FileEraserBytes, EveryPassAsRecorded) {
+    const KnownErase &row = GetParam();
+    const fs::path path = dir / "known.bin";
+    write_file(path, noise(row.size));
+    const TracedErase traced = traced_erase(path, row.passes);
+    EXPECT_EQ(traced.lengths, std::vector<std::int64_t>(static_cast<std::size_t>(row.passes),
+                                                        static_cast<std::int64_t>(row.size)));
+    EXPECT_EQ(traced.digest, row.digest);
+}
+
+constexpr std::size_t kMiB = 1024 * 1024;
+// Recorded with the fixed second of the fixture, from the eraser that filled all 9 MiB for
+// every file.
+const KnownErase kKnownErases[] = {
+    {7, 0, "b5cbb96c4bae7368fd75bfa0e3c99ea1"},
+    {7, 1, "b6d3ea7e331a5063030a05de0c4f5ccd"},
+    {7, 3, "34b25d17f79436e5966ae012156d5fd5"},
+    {7, 4095, "8ae0e2ec99e46f33ff8e9190bc40479f"},
+    {7, 4096, "4990910a9a0cbd047a868a34e68c363a"},
+    {7, 9 * kMiB - 1, "172480d35c83f2c0fe1aa0bf90849734"},
+    {7, 9 * kMiB + 1, "a4c755c86fa14baf388450b7162b0199"},
+    {35, 0, "63d4616f8c9ea6275df5331bc5e3a7f9"},
+    {35, 1, "72a81f1bbeb342e3bc57efda791e8982"},
+    {35, 3, "07cb4d871f84d29f8d5b29a81e0c5b0f"},
+    {35, 4095, "4dada85433ea7e8f2ac5b30a6ab12569"},
+    {35, 4096, "bbf9a4c0f7a52a996325014e1b701d83"},
+    {35, 9 * kMiB - 1, "7e4abb5bab331a6b8053a856862a9e83"},
+    {35, 9 * kMiB + 1, "85d7f4502bc7b5a8e42bcded64eda689"},
+};
+
+void PrintTo(const KnownErase &row, std::ostream *out) {
+    *out << row.passes << " passes over " << row.size << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndPlans, FileEraserBytes, ::testing::ValuesIn(kKnownErases),
+                         [](const ::testing::TestParamInfo<KnownErase> &info) {
+                             return std::to_string(info.param.passes) + "Passes" +
+                                    std::to_string(info.param.size) + "Bytes";
+                         });
+
 TEST_F(FileEraserTest, NullProgressAddress) {
     const fs::path path = dir / "quiet.bin";
     write_file(path, noise(kBlock + 5));
@@ -826,7 +969,7 @@ bool is_random_name(const std::string &name) {
 }
 
 struct FolderLog {
-    int closes = 0; // closes after writing, on the file's own name
+    int closes = 0; // closes after writing
     std::vector<std::string> moves;
     std::string deleted;
 };
@@ -880,7 +1023,7 @@ TEST_F(FileEraserTest, TruncatesRenamesInItsFolderAndDeletes) {
     EXPECT_EQ(read_file(dir / "keep.txt"), keep);
 
     const FolderLog log = follow_victim(watch.drain());
-    EXPECT_EQ(log.closes, 1 + kTruncations) << "the overwrite and ten truncations";
+    EXPECT_EQ(log.closes, 1) << "one descriptor from the open to the delete";
     EXPECT_EQ(log.moves, distinct_moves(model_draws(fixed_second, 5).names));
     EXPECT_EQ(log.moves.size(), static_cast<std::size_t>(kRenames));
     ASSERT_FALSE(log.moves.empty());
@@ -904,8 +1047,9 @@ TEST_F(FileEraserTest, ADrawOfTheCurrentNameIsNoFailure) {
     EXPECT_EQ(log.deleted, log.moves.back());
 }
 
-// A file of the next random name already there: the rename must not replace it.
-TEST_F(FileEraserTest, NeverReplacesAFileOfTheNextName) {
+// A file of the next random name already there: the rename must not replace it, and the
+// erase goes on under another name.
+TEST_F(FileEraserTest, ANameTakenDrawsAnother) {
     fixed_second = second_where(3, [](const auto &moves) { return moves.size() >= 3; });
     const std::vector<std::string> moves = distinct_moves(model_draws(fixed_second, 3).names);
     const fs::path path = dir / "victim.dat";
@@ -913,10 +1057,68 @@ TEST_F(FileEraserTest, NeverReplacesAFileOfTheNextName) {
     write_file(path, noise(100));
     write_file(dir / moves[2], decoy);
 
-    EXPECT_EQ(erase(path, 3, nullptr), 99);
-    EXPECT_EQ(dir.entries(), (std::set<std::string>{moves[1], moves[2]}));
+    EXPECT_EQ(erase(path, 3, nullptr), 0);
+    EXPECT_EQ(dir.entries(), std::set<std::string>{moves[2]});
     EXPECT_EQ(read_file(dir / moves[2]), decoy);
+}
+
+// Every draw taken: the file stays, empty, under the last name it reached, and nothing else
+// is left in the folder.
+TEST_F(FileEraserTest, NoFreeNameLeavesTheFileUnderItsLastName) {
+    fixed_second = second_where(3, [](const auto &moves) { return moves.size() >= 3; });
+    const std::vector<std::string> moves = distinct_moves(model_draws(fixed_second, 3).names);
+    // With a source that always gives 0 every further draw is sixteen capital As.
+    trvcore::platform::set_system_random([]() -> std::uint32_t { return 0; });
+    const std::string redrawn(16, 'A');
+    const fs::path path = dir / "victim.dat";
+    const Bytes decoy = noise(64, 3);
+    write_file(path, noise(100));
+    write_file(dir / moves[2], decoy);
+    write_file(dir / redrawn, decoy);
+
+    const std::int32_t result = erase(path, 3, nullptr);
+    trvcore::platform::set_system_random(nullptr);
+    EXPECT_EQ(result, 99);
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{moves[1], moves[2], redrawn}));
+    EXPECT_EQ(read_file(dir / moves[2]), decoy);
+    EXPECT_EQ(read_file(dir / redrawn), decoy);
     EXPECT_EQ(fs::file_size(dir / moves[1]), 0u) << "cut to zero under its last name";
+}
+
+// Eight erases at once in one folder draw their names from the same second: all of them must
+// find free names and leave nothing behind.
+TEST_F(FileEraserTest, EightErasesRacingInOneFolder) {
+    constexpr int kErases = 8;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (int k = 0; k < kErases; ++k) {
+            const fs::path path = dir / ("racer" + std::to_string(k) + ".bin");
+            write_file(path, noise(2000, k));
+            const std::u16string wide = path.u16string();
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(gate[1]);
+                char byte;
+                while (::read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+                }
+                ::_exit(FileEraser(wide.c_str(), 1, nullptr));
+            }
+            ASSERT_GT(pid, 0);
+            children.push_back(pid);
+        }
+        ::close(gate[0]);
+        ::close(gate[1]); // all start at once
+        for (const pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        EXPECT_TRUE(dir.entries().empty());
+    }
 }
 
 TEST_F(FileEraserTest, ExtensionTooLongLeavesTheFileEmpty) {
@@ -959,6 +1161,14 @@ TEST_F(FileEraserTest, PathsThatCannotBeOpened) {
     write_file(dir / "regular.txt", data);
     fs::create_directory(dir / "sub");
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    // Links: erasing one would empty a file under a name that was not chosen.
+    const Bytes far = noise(300, 4);
+    write_file(dir / "sub" / "far.txt", far);
+    fs::create_symlink("regular.txt", dir / "link");
+    fs::create_symlink(dir / "sub" / "far.txt", dir / "far-link");
+    fs::create_symlink("link", dir / "link-to-link");
+    fs::create_symlink("nowhere.txt", dir / "dangling");
+    fs::create_hard_link(dir / "sub" / "far.txt", dir / "second-name.txt");
     const std::string base = dir.path().string();
     auto wide = [](const std::string &s) { return fs::path(s).u16string(); };
     const struct {
@@ -969,7 +1179,15 @@ TEST_F(FileEraserTest, PathsThatCannotBeOpened) {
         {wide(base + "/no-folder/x.txt"), 99},
         {wide(base + "/regular.txt/x.txt"), 99}, // a file where a folder should be
         {wide(base + "/sub"), 99},
+        {wide(base + "/sub/"), 99},
+        {wide(base + "/regular.txt/"), 99},
         {wide(base + "/pipe"), 99}, // no reader: must not hang either
+        {wide(base + "/link"), 99},
+        {wide(base + "/far-link"), 99},
+        {wide(base + "/link-to-link"), 99},
+        {wide(base + "/dangling"), 99},
+        {wide(base + "/second-name.txt"), 99},
+        {wide(base + "/sub/far.txt"), 99}, // the first name of the two
         {u"", 99},
         {wide(base + "/") + char16_t(0xD800) + u".txt", 99},
     };
@@ -985,6 +1203,8 @@ TEST_F(FileEraserTest, PathsThatCannotBeOpened) {
     EXPECT_EQ(serves, 0);
     EXPECT_EQ(dir.entries(), entries);
     EXPECT_EQ(read_file(dir / "regular.txt"), data);
+    EXPECT_EQ(read_file(dir / "sub" / "far.txt"), far);
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
 }
 
 TEST_F(FileEraserTest, FileLockedElsewhereIsInUse) {
@@ -1098,7 +1318,7 @@ TEST_F(FileEraserTest, NoMemoryForTheBufferLeavesTheFileUntouched) {
     GTEST_SKIP() << "AddressSanitizer's reserved shadow memory defeats an address-space cap";
 #else
     const fs::path path = dir / "roomless.bin";
-    const Bytes data = noise(3000);
+    const Bytes data = noise(kBlock); // a file of a whole block takes the whole buffer
     write_file(path, data);
     const ChildReport report = in_child(
         []() -> const char * {
@@ -1164,6 +1384,18 @@ TEST_F(FileEraserDenied, ReadOnlyFileForAnUnprivilegedUser) {
     expect_untouched(report.result, report.progress);
 }
 
+// Without any write bit the file is write-protected for the caller too, root included.
+TEST_F(FileEraserDenied, NoWriteBitForAnyUser) {
+    for (const mode_t mode : {0444, 0400, 0555, 0000}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        std::int32_t progress = kSentinel;
+        const std::int32_t result = erase(path, 7, &progress);
+        ::chmod(path.c_str(), 0600);
+        expect_untouched(result, progress);
+    }
+}
+
 TEST_F(FileEraserDenied, ImmutableFile) {
     if (!set_inode_flag(path, FS_IMMUTABLE_FL, true)) {
         GTEST_SKIP() << "cannot set the immutable flag here: " << std::strerror(errno);
@@ -1197,6 +1429,77 @@ TEST_F(FileEraserDenied, ReadOnlyFileSystem) {
 }
 
 // ---- Failures after the overwrite -----------------------------------------------------------
+
+// Another writer appends while the passes run (through its own open file, as another process
+// would): one growth is overwritten by a second run of the passes, and a file that keeps
+// growing is never reported erased.
+TEST_F(FileEraserTest, FileGrownDuringTheErase) {
+    const struct {
+        bool every_serve; // append at every serve, or at the first only
+        std::int32_t result;
+    } rows[] = {{false, 0}, {true, 99}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.every_serve);
+        const fs::path path = dir / "growing.log";
+        write_file(path, noise(kBlock + 1));
+        const int writer = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        const Bytes record = noise(5000, 9);
+        int serves = 0;
+        std::int64_t size_at_last = 0;
+        bool zeros_at_last = false;
+        std::int32_t result = -1;
+        {
+            HandlerScope scope([&] {
+                if (row.every_serve || serves == 0) {
+                    ASSERT_EQ(::write(writer, record.data(), record.size()),
+                              static_cast<ssize_t>(record.size()));
+                }
+                ++serves;
+                const Bytes now = read_file(path);
+                size_at_last = static_cast<std::int64_t>(now.size());
+                zeros_at_last = is_uniform(now, 0x00);
+            });
+            result = erase(path, 3, nullptr);
+        }
+        ::close(writer);
+        EXPECT_EQ(result, row.result);
+        if (row.result == 0) {
+            EXPECT_FALSE(fs::exists(path));
+            EXPECT_EQ(size_at_last, static_cast<std::int64_t>(kBlock + 1 + record.size()));
+            EXPECT_TRUE(zeros_at_last) << "the appended records were overwritten too";
+        } else {
+            EXPECT_EQ(dir.entries(), std::set<std::string>{"growing.log"}) << "left in place";
+            fs::remove(path);
+        }
+    }
+}
+
+// The chosen name is moved away while the file is overwritten, and a link to another file put
+// in its place: the erase keeps to the file it opened and never touches the other one.
+TEST_F(FileEraserTest, ALinkSwappedInIsNeverFollowed) {
+    const fs::path path = dir / "victim.dat";
+    const Bytes other = noise(4000, 5);
+    write_file(path, noise(kBlock + 1));
+    write_file(dir / "other.txt", other);
+    bool swapped = false;
+    std::int32_t result = -1;
+    {
+        HandlerScope scope([&] {
+            if (!swapped) {
+                fs::rename(path, dir / "moved.dat");
+                fs::create_symlink("other.txt", path);
+                swapped = true;
+            }
+        });
+        result = erase(path, 3, nullptr);
+    }
+    EXPECT_EQ(result, 99);
+    EXPECT_EQ(read_file(dir / "other.txt"), other);
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"moved.dat", "other.txt", "victim.dat"}));
+    EXPECT_EQ(fs::file_size(dir / "moved.dat"), 0u) << "overwritten and cut all the same";
+}
 
 TEST_F(FileEraserTest, RenameRefusedLeavesTheFileEmptyUnderItsName) {
     const fs::path path = dir / "stuck.bin";

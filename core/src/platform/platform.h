@@ -45,8 +45,20 @@ private:
     int fd_ = -1;
 };
 
+// What tells one file from another on its file system.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileId &) const = default;
+};
+
+// A file opened for overwriting and the folder that holds it. Both are opened once: every
+// later step works on these descriptors, names only ever inside that folder, so a link
+// swapped in on the way is never followed.
 struct OpenResult {
+    File folder;
     File file;
+    FileId id;
     OpenStatus status = OpenStatus::failed;
 };
 
@@ -54,23 +66,30 @@ struct OpenResult {
 // (an unpaired surrogate) or that holds a zero unit.
 std::optional<std::string> native_path(std::u16string_view path);
 
-// Opens an existing regular file for writing only, with write-through and without sharing.
+// Opens the folder of path, then the existing regular file of that name in it, for writing
+// only, with write-through and without sharing. A symbolic link is not followed (failed), a
+// file with a second hard link is refused (failed), and a file without any write permission
+// bit counts as write-protected (denied) whoever the caller is.
 OpenResult open_for_overwrite(std::u16string_view path);
 
-// Opens the file (created when missing) write-through and unshared, cuts it to zero length,
-// flushes and closes it. False when any of that fails.
-bool cut_to_zero(std::u16string_view path);
-
 std::optional<std::int64_t> file_size(const File &file);
-void set_position(const File &file, std::int64_t offset);
-// Writes at the current position; returns the number of bytes that reached the file, which
-// falls short of data.size() only when the system refuses the rest.
-std::int64_t write(const File &file, std::span<const std::uint8_t> data);
+// Writes at offset; returns the number of bytes that reached the file, which falls short of
+// data.size() only when the system refuses the rest.
+std::int64_t write_at(const File &file, std::int64_t offset, std::span<const std::uint8_t> data);
 void flush(const File &file);
+// Cuts the file to zero length and flushes it. False when the cut fails.
+bool cut_to_zero(const File &file);
 
-// Renames within the file system; never replaces an existing file of the new name.
-bool rename_no_replace(std::u16string_view from, std::u16string_view to);
-bool remove_file(std::u16string_view path);
+// True while name in folder is the file id.
+bool names_file(const File &folder, const FileId &id, std::u16string_view name);
+// Renames from to to inside folder, both plain names, never replacing an existing entry.
+enum class RenameStatus { ok, exists, failed };
+RenameStatus rename_in_folder(const File &folder, std::u16string_view from, std::u16string_view to);
+bool remove_from_folder(const File &folder, std::u16string_view name);
+
+// Tests watch every write: the observer sees the file position and the bytes handed over.
+using WriteObserver = void (*)(std::int64_t offset, std::span<const std::uint8_t> data);
+void set_write_observer(WriteObserver observer);
 
 // ---- Pseudo-random numbers ---------------------------------------------------------------
 
@@ -81,6 +100,25 @@ using SecondsClock = std::int64_t (*)();
 void set_seconds_clock(SecondsClock clock);
 // The generator's next number, never negative.
 std::int32_t random_draw();
+
+// While one lives, seedings and draws read a kept copy of the generator's sequence for the
+// second: the same numbers, without the cost of reseeding the C library's generator each
+// time. The C library's generator is brought to where the draws left it before other code
+// could use it: when the queue is served and when the last batch ends.
+class RandomBatch {
+public:
+    RandomBatch();
+    ~RandomBatch();
+    RandomBatch(const RandomBatch &) = delete;
+    RandomBatch &operator=(const RandomBatch &) = delete;
+};
+// Brings the C library's generator to where the draws left it.
+void settle_random();
+// A number from the system's random source, unlike the generator above different in every
+// process; tests put a fixed source in its place. Null: the system's.
+std::uint32_t system_random();
+using SystemRandom = std::uint32_t (*)();
+void set_system_random(SystemRandom source);
 
 // ---- Message queue -----------------------------------------------------------------------
 

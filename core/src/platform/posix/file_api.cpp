@@ -1,8 +1,10 @@
 // File API on POSIX: open(2) with O_SYNC stands in for write-through, an exclusive
 // non-blocking flock(2) held while the file is open for "no sharing", renameat2(2) with
-// RENAME_NOREPLACE for a rename that never replaces.
+// RENAME_NOREPLACE for a rename that never replaces. The file is reached through its folder's
+// descriptor with O_NOFOLLOW, and the folder's descriptor serves every later name.
 #include "platform/platform.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -42,20 +44,12 @@ void append_utf8(std::string &out, char32_t cp) {
     }
 }
 
-// The folder part of a native path, for telling a missing file from a missing folder.
-bool folder_exists(const std::string &path) {
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".")
-                               : slash == 0               ? std::string("/")
-                                                          : std::string(path, 0, slash);
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-OpenStatus status_for_open_error(int error, const std::string &path) {
+// The folder was there, so a missing entry is a missing file; ELOOP (a symbolic link) and the
+// rest are failures.
+OpenStatus status_for_open_error(int error) {
     switch (error) {
     case ENOENT:
-        return folder_exists(path) ? OpenStatus::not_found : OpenStatus::failed;
+        return OpenStatus::not_found;
     case EACCES: // permission bits
     case EPERM:  // immutable or append-only file
     case EROFS:  // read-only file system
@@ -72,23 +66,33 @@ int open_flags() {
     return O_WRONLY | O_SYNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 }
 
-// Only regular files are erased: a FIFO or device reached by a path is refused before any
-// byte is written. O_NONBLOCK (set at open so a FIFO cannot hang the call) is dropped again,
-// and the exclusive lock makes a second opener see the file as in use.
-OpenStatus take_regular_file(const File &file) {
+// Only regular files of one name are erased: a FIFO or device is refused before any byte is
+// written, and so is a file with a second hard link, whose other name would be left empty.
+// Without any write bit the file is read-only for root too. O_NONBLOCK (set at open so a FIFO
+// cannot hang the call) is dropped again, and the exclusive lock makes a second opener see the
+// file as in use.
+OpenStatus take_regular_file(const File &file, FileId &id) {
     struct stat st {};
     if (::fstat(file.native(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return OpenStatus::failed;
     }
-    const int flags = ::fcntl(file.native(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.native(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return OpenStatus::denied;
+    }
+    if (st.st_nlink != 1) {
+        return OpenStatus::failed;
+    }
+    if (::fcntl(file.native(), F_SETFL, 0) != 0) { // clears O_NONBLOCK, the only such flag set
         return OpenStatus::failed;
     }
     if (::flock(file.native(), LOCK_EX | LOCK_NB) != 0) {
         return errno == EWOULDBLOCK ? OpenStatus::denied : OpenStatus::failed;
     }
+    id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return OpenStatus::ok;
 }
+
+std::atomic<WriteObserver> write_observer{nullptr};
 
 } // namespace
 
@@ -130,34 +134,35 @@ std::optional<std::string> native_path(std::u16string_view path) {
 
 OpenResult open_for_overwrite(std::u16string_view path) {
     const auto native = native_path(path);
-    if (!native || native->empty()) {
-        return {File{}, OpenStatus::failed};
+    if (!native) {
+        return {};
     }
-    File file{::open(native->c_str(), open_flags())};
-    if (!file.is_open()) {
-        return {File{}, status_for_open_error(errno, *native)};
+    const auto slash = native->rfind('/');
+    const std::string name = slash == std::string::npos ? *native : native->substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : native->substr(0, slash);
+    if (name.empty()) {
+        return {}; // no name, or a path that ends in a slash
     }
-    if (const OpenStatus status = take_regular_file(file); status != OpenStatus::ok) {
-        return {File{}, status};
+    OpenResult opened;
+    opened.folder = File{::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    if (!opened.folder.is_open()) {
+        // A missing folder is no missing file.
+        opened.status = errno == ENOENT ? OpenStatus::failed : status_for_open_error(errno);
+        return opened;
     }
-    return {std::move(file), OpenStatus::ok};
-}
-
-bool cut_to_zero(std::u16string_view path) {
-    const auto native = native_path(path);
-    if (!native || native->empty()) {
-        return false;
+    opened.file = File{::openat(opened.folder.native(), name.c_str(), open_flags() | O_NOFOLLOW)};
+    if (!opened.file.is_open()) {
+        opened.status = status_for_open_error(errno);
+    } else {
+        opened.status = take_regular_file(opened.file, opened.id);
     }
-    // Lock first, cut afterwards: O_TRUNC would cut before the lock is known to be ours.
-    File file{::open(native->c_str(), open_flags() | O_CREAT, 0600)};
-    if (!file.is_open() || take_regular_file(file) != OpenStatus::ok) {
-        return false;
+    if (opened.status != OpenStatus::ok) {
+        opened.file.close();
+        opened.folder.close();
     }
-    if (::ftruncate(file.native(), 0) != 0) {
-        return false;
-    }
-    flush(file);
-    return true;
+    return opened;
 }
 
 std::optional<std::int64_t> file_size(const File &file) {
@@ -168,14 +173,14 @@ std::optional<std::int64_t> file_size(const File &file) {
     return static_cast<std::int64_t>(st.st_size);
 }
 
-void set_position(const File &file, std::int64_t offset) {
-    ::lseek(file.native(), static_cast<off_t>(offset), SEEK_SET);
-}
-
-std::int64_t write(const File &file, std::span<const std::uint8_t> data) {
+std::int64_t write_at(const File &file, std::int64_t offset, std::span<const std::uint8_t> data) {
+    if (const WriteObserver observer = write_observer.load()) {
+        observer(offset, data);
+    }
     std::size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::write(file.native(), data.data() + done, data.size() - done);
+        const ssize_t n = ::pwrite(file.native(), data.data() + done, data.size() - done,
+                                   static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -191,19 +196,43 @@ void flush(const File &file) {
     ::fsync(file.native());
 }
 
-bool rename_no_replace(std::u16string_view from, std::u16string_view to) {
+bool cut_to_zero(const File &file) {
+    if (::ftruncate(file.native(), 0) != 0) {
+        return false;
+    }
+    flush(file);
+    return true;
+}
+
+bool names_file(const File &folder, const FileId &id, std::u16string_view name) {
+    const auto native = native_path(name);
+    struct stat st {};
+    return native && ::fstatat(folder.native(), native->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} ==
+               id;
+}
+
+RenameStatus rename_in_folder(const File &folder, std::u16string_view from,
+                              std::u16string_view to) {
     const auto native_from = native_path(from);
     const auto native_to = native_path(to);
     if (!native_from || !native_to) {
-        return false;
+        return RenameStatus::failed;
     }
-    return ::renameat2(AT_FDCWD, native_from->c_str(), AT_FDCWD, native_to->c_str(),
-                       RENAME_NOREPLACE) == 0;
+    if (::renameat2(folder.native(), native_from->c_str(), folder.native(), native_to->c_str(),
+                    RENAME_NOREPLACE) == 0) {
+        return RenameStatus::ok;
+    }
+    return errno == EEXIST ? RenameStatus::exists : RenameStatus::failed;
 }
 
-bool remove_file(std::u16string_view path) {
-    const auto native = native_path(path);
-    return native && ::unlink(native->c_str()) == 0;
+bool remove_from_folder(const File &folder, std::u16string_view name) {
+    const auto native = native_path(name);
+    return native && ::unlinkat(folder.native(), native->c_str(), 0) == 0;
+}
+
+void set_write_observer(WriteObserver observer) {
+    write_observer.store(observer);
 }
 
 } // namespace trvcore::platform

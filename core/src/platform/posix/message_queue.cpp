@@ -18,6 +18,7 @@ namespace trvcore::platform {
 
 void serve_message_queue() {
     if (const auto handler = message_handler.load()) {
+        settle_random(); // the host may draw from the generator too
         handler();
     }
 }
