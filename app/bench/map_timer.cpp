@@ -38,8 +38,14 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     const long TimeoutMs = std::strtol(argv[1], nullptr, 10);
-    const std::unique_ptr<xcb_connection_t, ConnectionCloser> Connection(
-        xcb_connect(nullptr, nullptr));
+    // A display just started may not take connections yet.
+    std::unique_ptr<xcb_connection_t, ConnectionCloser> Connection;
+    for (int Attempt = 0; Attempt < 20; ++Attempt) {
+        Connection.reset(xcb_connect(nullptr, nullptr));
+        if (!xcb_connection_has_error(Connection.get()))
+            break;
+        usleep(100000);
+    }
     if (xcb_connection_has_error(Connection.get())) {
         std::fprintf(stderr, "map_timer: no X display\n");
         return 2;
