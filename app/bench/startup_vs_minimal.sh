@@ -9,28 +9,34 @@
 # its own whose TERVUN_UPDATE_SERVER is the loopback address (configured and built here when
 # missing).
 #
-# usage: app/bench/startup_vs_minimal.sh [-b BENCH_BUILD_DIR] [-r RUNS] [-p PORT]
+# usage: app/bench/startup_vs_minimal.sh [-b BENCH_BUILD_DIR] [-r RUNS] [-p PORT] [-t PROGRAM]
 #   defaults: build/startup-bench, 10 runs, port 18714
+#   -t: time this Tervun file instead of the build's (an older build to compare with; it must
+#       ask the same loopback server)
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+script=$(realpath "$0")
 
 build=build/startup-bench
 runs=10
 port=18714
-while getopts "b:r:p:h" opt; do
+program=
+while getopts "b:r:p:t:h" opt; do
     case $opt in
     b) build=$OPTARG ;;
     r) runs=$OPTARG ;;
     p) port=$OPTARG ;;
-    *) sed -n '2,13p' "$0"; exit 2 ;;
+    t) program=$(realpath "$OPTARG") ;;
+    *) sed -n '2,15p' "$0"; exit 2 ;;
     esac
 done
 server=http://127.0.0.1:$port
+cd "$(dirname "$script")/../.."
 
 if [[ -z ${TERVUN_STARTUP_BENCH_DISPLAY:-} ]]; then
     command -v xvfb-run >/dev/null || { echo "xvfb-run not found (xvfb)" >&2; exit 2; }
     export TERVUN_STARTUP_BENCH_DISPLAY=1
-    exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" -b "$build" -r "$runs" -p "$port"
+    exec xvfb-run -a -s "-screen 0 1280x800x24" "$script" -b "$build" -r "$runs" -p "$port" \
+        ${program:+-t "$program"}
 fi
 
 # A build whose update server is the loopback one; an existing one that asks elsewhere is refused.
@@ -64,6 +70,7 @@ app=$work/app
 mkdir -p "$app"
 cp -P "$bin"/Tervun "$bin"/libtrvcore.so* "$bin"/lng.german.so "$bin"/lng.english.so "$app"/
 [[ -f $bin/tervun.so ]] && cp "$bin"/tervun.so "$app"/
+[[ -n $program ]] && cp "$program" "$app"/Tervun
 
 # The update list names the files with the versions they have: no update is found.
 list_dir=$work/www/download/zanbrel/x86_64
