@@ -2,6 +2,7 @@
 #include "constants.h"
 #include "lang_load.h"
 #include "main.h"
+#include "platform/http.h"
 #include "platform/message_queue.h"
 #include "text_convert.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char *argv[]) {
     QApplication Application(argc, argv);
     // The application title.
     QApplication::setApplicationName(text_convert::ToQString(constants::_caption));
+    // The update check's download library loads while the window is built.
+    platform::PrepareHttp();
     // trvcore's long routines keep the window alive through this handler.
     platform::InstallTrvcoreMessageHandler();
     // The buttons and dialogs that Qt draws itself speak the system's language, whichever

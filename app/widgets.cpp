@@ -1,10 +1,62 @@
 #include "widgets.h"
 
+#include <QHash>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QSvgRenderer>
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+// The forms put the same few pictures on many components, and layout, hover and language
+// changes set them again: each picture file is parsed once for its size, and each size of it
+// drawn once (the pixmap cache bounds what is kept).
+
+// The picture's own size; no value for a file that is no valid picture.
+std::optional<QSize> PictureSize(const QString &Path) {
+    static QHash<QString, std::optional<QSize>> Sizes;
+    const auto Found = Sizes.constFind(Path);
+    if (Found != Sizes.cend())
+        return *Found;
+    const QSvgRenderer Renderer(Path);
+    std::optional<QSize> Size;
+    if (Renderer.isValid())
+        Size = Renderer.defaultSize();
+    Sizes.insert(Path, Size);
+    return Size;
+}
+
+// Drawn at the device's pixel size, so the picture stays sharp.
+QPixmap DrawnPicture(const QString &Path, QSize Size, qreal Ratio) {
+    const QSize Pixels = (QSizeF(Size) * Ratio).toSize();
+    const QString Key = QStringLiteral("TImage:%1:%2x%3@%4")
+                            .arg(Path)
+                            .arg(Pixels.width())
+                            .arg(Pixels.height())
+                            .arg(Ratio);
+    QPixmap Pixmap;
+    if (QPixmapCache::find(Key, &Pixmap))
+        return Pixmap;
+    QSvgRenderer Renderer(Path);
+    QImage Image(Pixels, QImage::Format_ARGB32_Premultiplied);
+    Image.fill(Qt::transparent);
+    {
+        QPainter Painter(&Image);
+        Renderer.render(&Painter, QRectF(QPointF(0, 0), QSizeF(Image.size())));
+    }
+    // Handed over, not copied: the background alone is megabytes of fresh pages.
+    Pixmap = QPixmap::fromImage(std::move(Image));
+    Pixmap.setDevicePixelRatio(Ratio);
+    QPixmapCache::insert(Key, Pixmap);
+    return Pixmap;
+}
+
+} // namespace
 
 void ClickTracker::press(const QMouseEvent *Event) {
     Pressed = Event->button() == Qt::LeftButton;
@@ -24,9 +76,8 @@ TImage::TImage(QWidget *Parent) : QLabel(Parent) {
 void TImage::setPicture(const QString &Path) {
     Picture = Path;
     if (AutoSize && !Picture.isEmpty()) {
-        QSvgRenderer Renderer(Picture);
-        if (Renderer.isValid())
-            resize(Renderer.defaultSize());
+        if (const std::optional<QSize> Own = PictureSize(Picture))
+            resize(*Own);
     }
     render();
 }
@@ -65,23 +116,13 @@ void TImage::render() {
         clear();
         return;
     }
-    QSvgRenderer Renderer(Picture);
-    const QSize Size = Stretch ? size() : Renderer.defaultSize();
-    if (!Renderer.isValid() || Size.isEmpty()) {
+    const std::optional<QSize> Own = PictureSize(Picture);
+    const QSize Size = Stretch ? size() : Own.value_or(QSize());
+    if (!Own || Size.isEmpty()) {
         clear();
         return;
     }
-    // Drawn at the device's pixel size, so the picture stays sharp.
-    const qreal Ratio = devicePixelRatioF();
-    QImage Image((QSizeF(Size) * Ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    Image.fill(Qt::transparent);
-    {
-        QPainter Painter(&Image);
-        Renderer.render(&Painter, QRectF(QPointF(0, 0), QSizeF(Image.size())));
-    }
-    QPixmap Pixmap = QPixmap::fromImage(Image);
-    Pixmap.setDevicePixelRatio(Ratio);
-    setPixmap(Pixmap);
+    setPixmap(DrawnPicture(Picture, Size, devicePixelRatioF()));
 }
 
 TLabel::TLabel(QWidget *Parent) : QLabel(Parent) {}

@@ -14,15 +14,15 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TERVUN_WEB_HOST}")
-# The libraries the deliverables link (Qt widgets and svg, libsodium, libcurl) name their
-# packages through dpkg-shlibdeps (run in the staging folder); the core library lies beside
-# the program.
+# The libraries the deliverables link (Qt widgets and svg, libsodium) name their packages
+# through dpkg-shlibdeps (run in the staging folder); the core library lies beside the program.
+# libcurl is loaded at run time, so dpkg-shlibdeps does not see it.
 find_program(TERVUN_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TERVUN_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
     ".${CPACK_PACKAGING_INSTALL_PREFIX}/${TERVUN_INSTALL_APPDIR}")
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libcurl4")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6widgets6, libqt6svg6, qt6-qpa-plugins, libsodium23, libcurl4")

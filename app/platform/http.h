@@ -24,6 +24,10 @@ enum class HttpGetResult {
     Failed,
 };
 
+// Starts getting downloads ready in the background, so that the first HttpGet does not wait as
+// long; HttpGet works without it.
+void PrepareHttp();
+
 // GET of Request.Url, never served from or stored into a cache, through the proxy that the
 // usual environment variables name. Redirects are followed, to http and https addresses only.
 // OnBody receives the body in pieces as they arrive; returning false stops the transfer.
