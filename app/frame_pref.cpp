@@ -1,6 +1,7 @@
 #include "frame_pref.h"
 
 #include "lang_load.h"
+#include "lang_texts.h"
 #include "lng_dll.h"
 #include "main.h"
 #include "platform/file_names.h"
@@ -32,8 +33,7 @@ void TFrame_Einstellungen::InitializeLanguage() {
     const std::string Pattern = "lng.*" + std::string(platform::LibrarySuffix);
     for (const std::string &Name : platform::ListFolder(AppDir, Pattern.c_str())) {
         if (lng_dll::LoadLngDll(Name.c_str()) == 3) {
-            const char16_t *Raw = lng_dll::TRVLangIDW(100);
-            const std::u16string DisplayName = Raw == nullptr ? std::u16string() : Raw;
+            const std::u16string DisplayName = lang_texts::GetLangTextW(100);
             if (!DisplayName.empty()) {
                 LangFiles.push_back(Name);
                 ui->CB_Sprache->addItem(QString::fromStdU16String(DisplayName));

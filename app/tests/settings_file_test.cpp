@@ -76,8 +76,8 @@ struct ParseRow {
 };
 
 TEST(SettingsFile, ReadsEntriesInFileOrderWithDefaults) {
-    const Key H = Key::ClientHeight, W = Key::ClientWidth, X = Key::ClientXPos,
-              Y = Key::ClientYPos, S = Key::ClientState, L = Key::ClientLanguage;
+    const Key H = Key::ClientHeight, W = Key::ClientWidth, X = Key::ClientXPos, Y = Key::ClientYPos,
+              S = Key::ClientState, L = Key::ClientLanguage;
     const ParseRow Rows[] = {
         {"", {}},
         {"CLIENTHEIGHT=700\r\nCLIENTWIDTH=1000\r\nCLIENTXPOS=10\r\nCLIENTYPOS=20\r\n"
@@ -98,8 +98,7 @@ TEST(SettingsFile, ReadsEntriesInFileOrderWithDefaults) {
         {"CLIENTLANGUAGE=\"lng.a=b.so\"\nCLIENTLANGUAGE=lng.a=b.so", {{L, 0, "lng.a=b.so"}}},
         {"CLIENTLANGUAGE=  LNG.German.SO \r\n", {{L, 0, "LNG.German.SO"}}},
         {"CLIENTLANGUAGE=", {{L, 0, ""}}},
-        {"//\n// CLIENTWIDTH=1000\n//CLIENTWIDTH=1000\n[section]\nCLIENTWIDTH\nOTHER=1",
-         {}},
+        {"//\n// CLIENTWIDTH=1000\n//CLIENTWIDTH=1000\n[section]\nCLIENTWIDTH\nOTHER=1", {}},
         {"CLIENTHEIGHT=700\nCLIENTHEIGHT=800", {{H, 700}, {H, 800}}},
         {"CLIENTLANGUAGE=lng.english.so\nCLIENTWIDTH=1000", {{L, 0, "lng.english.so"}, {W, 1000}}},
     };

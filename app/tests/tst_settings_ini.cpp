@@ -49,6 +49,12 @@ std::string ReadFile(const std::string &Path) {
     return Out.str();
 }
 
+// Writes the settings file from the window as it is now and reads it back; empty when the
+// write failed.
+std::string WriteAndRead(const TempAppDir &Dir) {
+    return settings_ini::WriteINI() ? ReadFile(Dir.path() + "tervun.ini") : std::string();
+}
+
 std::string SixLines(int H, int W, int X, int Y, int State, const std::string &Language) {
     return "CLIENTHEIGHT=" + std::to_string(H) + "\r\nCLIENTWIDTH=" + std::to_string(W) +
            "\r\nCLIENTXPOS=" + std::to_string(X) + "\r\nCLIENTYPOS=" + std::to_string(Y) +
@@ -183,23 +189,17 @@ private slots:
                                                      u"Bitte installieren Sie das Programm neu."));
         W->resize(1000, 700);
         // No entry matched: the name as read is kept.
-        QVERIFY(settings_ini::WriteINI());
-        QCOMPARE(ReadFile(Dir.path() + "tervun.ini"),
-                 SixLines(700, 1000, 40, 50, 0, "lng.none.so"));
+        QCOMPARE(WriteAndRead(Dir), SixLines(700, 1000, 40, 50, 0, "lng.none.so"));
 
         W->setWindowState(Qt::WindowMaximized);
-        QVERIFY(settings_ini::WriteINI());
-        QCOMPARE(ReadFile(Dir.path() + "tervun.ini"),
-                 SixLines(600, 900, W->x(), W->y(), 0, "lng.none.so"));
+        QCOMPARE(WriteAndRead(Dir), SixLines(600, 900, W->x(), W->y(), 0, "lng.none.so"));
 
         W->setWindowState(Qt::WindowMinimized);
-        QVERIFY(settings_ini::WriteINI());
-        QCOMPARE(ReadFile(Dir.path() + "tervun.ini"),
+        QCOMPARE(WriteAndRead(Dir),
                  SixLines(W->height(), W->width(), W->x(), W->y(), 0, "lng.none.so"));
 
         W->setWindowState(Qt::WindowFullScreen);
-        QVERIFY(settings_ini::WriteINI());
-        QVERIFY(ReadFile(Dir.path() + "tervun.ini").find("CLIENTSTATE=3\r\n") != std::string::npos);
+        QVERIFY(WriteAndRead(Dir).find("CLIENTSTATE=3\r\n") != std::string::npos);
     }
 
     void closingWritesTheFile() {
@@ -222,8 +222,7 @@ private slots:
         MessageBoxRecorder Boxes;
         MainWindow W(false, Settings::AsFound);
         QCOMPARE(Box(W).currentIndex(), -1);
-        QVERIFY(settings_ini::WriteINI());
-        QVERIFY(ReadFile(Dir.path() + "tervun.ini").ends_with("\r\nCLIENTLANGUAGE=\r\n"));
+        QVERIFY(WriteAndRead(Dir).ends_with("\r\nCLIENTLANGUAGE=\r\n"));
         QVERIFY(Boxes.Calls.empty());
     }
 

@@ -15,7 +15,6 @@ std::string ErrorText(int Code) {
     return std::strerror(Code);
 }
 
-
 bool WriteAll(int Fd, std::string_view Bytes) {
     while (!Bytes.empty()) {
         const ssize_t Written = ::write(Fd, Bytes.data(), Bytes.size());
