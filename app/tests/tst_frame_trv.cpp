@@ -635,7 +635,8 @@ void TestFrameTervun::engineErrorShowsTheEngineText() {
 void TestFrameTervun::abortDuringALargeFile() {
     TempAppDir Dir;
     REQUIRE_REAL_ENGINE(Dir);
-    const std::string Plain = Pattern(8 * 1024 * 1024);
+    // Far more chunks than the engine keeps in flight, so that it is seen part of the way.
+    const std::string Plain = Pattern(64 * 1024 * 1024);
     Dir.writeFile("Gross.bin", Plain);
     MessageBoxRecorder Boxes;
     MainWindow W;
