@@ -84,7 +84,8 @@ void LoadLanguage(const std::string &FileName) {
     if (Hauptfenster == nullptr)
         return;
     // Joined to AppDir even when empty: AppDir itself is a folder, so that is a missing file.
-    if (!platform::FileExists(AppDir + FileName)) {
+    // A module lies in AppDir itself: a name with a folder in it names none.
+    if (FileName.find('/') != std::string::npos || !platform::FileExists(AppDir + FileName)) {
         Hauptfenster->Fehler(8);
         return;
     }

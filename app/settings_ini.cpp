@@ -14,6 +14,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSize>
+
+#include <algorithm>
 
 namespace settings_ini {
 
@@ -25,6 +28,8 @@ using settings_file::Key;
 
 // The strip of the window the user grabs to move it; used to tell a window nobody can reach.
 constexpr int TitleBarHeight = 30;
+// The program writes about a hundred bytes; of a longer file the start is all that is read.
+constexpr std::size_t MaxSettingsSize = std::size_t(1) << 20;
 
 void ShowFileError(const char *What, const std::string &Path, const std::string &Cause) {
     const std::string Text = std::string(What) + "\n" + Path + "\n\n" + Cause;
@@ -58,25 +63,47 @@ Qt::WindowState WindowStateOf(int32_t Number) {
 }
 
 void ApplyLanguage(const std::string &Name) {
-    INIData.ClientLanguage = Name;
-    lang_texts::LoadLanguage(Name);
     TFrame_Einstellungen &Frame = *Hauptfenster->form().Frame_Einstellungen1;
+    // The box matches without regard to letter case; of several matches the entry of exactly
+    // that name, else the last one.
     const std::string Wanted = settings_file::UpperAscii(Name);
-    // Every entry is compared: of several matches the last stays selected. Selecting is no
-    // user choice, so the box's change handler does not run.
-    for (std::size_t i = 0; i < Frame.LangFiles.size(); ++i)
-        if (settings_file::UpperAscii(Frame.LangFiles[i]) == Wanted)
-            Frame.form().CB_Sprache->setCurrentIndex(int(i));
+    int Exact = -1;
+    int Blind = -1;
+    for (std::size_t i = 0; i < Frame.LangFiles.size(); ++i) {
+        if (Frame.LangFiles[i] == Name)
+            Exact = int(i);
+        else if (settings_file::UpperAscii(Frame.LangFiles[i]) == Wanted)
+            Blind = int(i);
+    }
+    const int Match = Exact >= 0 ? Exact : Blind;
+    // The file system tells letter cases apart: a name in another case loads the module it
+    // selects, and the file keeps that module's real name from the next write on.
+    const bool Present = platform::FileExists(AppDir + Name);
+    INIData.ClientLanguage =
+        Present || Match < 0 ? Name : Frame.LangFiles[std::size_t(Match)];
+    lang_texts::LoadLanguage(INIData.ClientLanguage);
+    // Selecting is no user choice, so the box's change handler does not run.
+    if (Match >= 0)
+        Frame.form().CB_Sprache->setCurrentIndex(Match);
+}
+
+// The largest client area the file may ask for: the desktop as far as windows may cover it,
+// never less than the window's own minimum. A bigger one only costs time and memory.
+QSize LargestSize() {
+    QSize Largest(0, 0);
+    if (const QScreen *Screen = QGuiApplication::primaryScreen())
+        Largest = Screen->availableVirtualSize();
+    return Largest.expandedTo(Hauptfenster->minimumSize());
 }
 
 void Apply(const settings_file::Entry &E) {
     THauptfenster &W = *Hauptfenster;
     switch (E.Which) {
     case Key::ClientHeight:
-        W.resize(W.width(), E.Number);
+        W.resize(W.width(), std::min(E.Number, LargestSize().height()));
         break;
     case Key::ClientWidth:
-        W.resize(E.Number, W.height());
+        W.resize(std::min(E.Number, LargestSize().width()), W.height());
         break;
     case Key::ClientXPos:
         W.move(E.Number, W.y());
@@ -145,12 +172,17 @@ bool WriteINI() {
 
 void ReadINI() {
     const std::string Path = SettingsFileName();
-    if (!platform::FileExists(Path) && !WriteINI())
+    // A file that cannot be written or read is reported once; the start goes on as if the
+    // first write had worked: the window as FormCreate placed it, the default language.
+    if (!platform::FileExists(Path) && !WriteINI()) {
+        ApplyLanguage(lng_dll::DefaultLngFile());
         return;
+    }
     std::string Text;
     std::string Error;
-    if (!platform::ReadWholeFile(Path, Text, Error)) {
+    if (!platform::ReadWholeFile(Path, Text, Error, MaxSettingsSize)) {
         ShowFileError("Die Einstellungsdatei konnte nicht gelesen werden:", Path, Error);
+        ApplyLanguage(lng_dll::DefaultLngFile());
         return;
     }
     for (const settings_file::Entry &E : settings_file::ParseSettings(Text))

@@ -1,6 +1,5 @@
 #include "update_check.h"
 
-#include "platform/http.h"
 
 #include <algorithm>
 #include <utility>
@@ -12,6 +11,11 @@ namespace {
 std::string &UpdateServer() {
     static std::string Address = TERVUN_UPDATE_SERVER;
     return Address;
+}
+
+TimeLimits &Limits() {
+    static TimeLimits Current;
+    return Current;
 }
 
 // Appends Chunk up to its first zero byte.
@@ -39,6 +43,10 @@ std::string SetUpdateServer(std::string ServerAddress) {
     return std::exchange(UpdateServer(), std::move(ServerAddress));
 }
 
+TimeLimits SetTimeLimits(TimeLimits New) {
+    return std::exchange(Limits(), New);
+}
+
 int32_t DownloadText(const std::string &URL, std::string &Text) {
     Text.clear();
     // The body is cut into pieces by its own offsets, so how the network splits it up does
@@ -59,7 +67,8 @@ int32_t DownloadText(const std::string &URL, std::string &Text) {
         }
         return Received < MaxListSize;
     };
-    const platform::HttpGetRequest Request{URL, std::string(UserAgent)};
+    const platform::HttpGetRequest Request{URL, std::string(UserAgent), Limits().Connect,
+                                           Limits().Total};
     if (platform::HttpGet(Request, OnBody) == platform::HttpGetResult::Failed) {
         Text.clear();
         return 0;

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "platform/file_version.h"
+#include "platform/http.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,6 +39,15 @@ int32_t CheckForUpdates(const std::string &AppDir, const std::string &ServerAddr
 // point it at a server of their own). Returns the address set before.
 std::string SetUpdateServer(std::string ServerAddress);
 
+// How long the download may take: to the connection, and in all. Past the whole limit a list
+// already begun keeps what arrived.
+struct TimeLimits {
+    std::chrono::milliseconds Connect = platform::HttpGetRequest{}.ConnectTimeout;
+    std::chrono::milliseconds Total = platform::HttpGetRequest{}.TotalTimeout;
+};
+// The limits of every later download (tests shorten them). Returns the ones set before.
+TimeLimits SetTimeLimits(TimeLimits Limits);
+
 // True when Text, an update list, names a file whose listed version is newer than what
 // LocalVersion gives for that name; the first such entry ends the search.
 bool ListNamesNewerFile(std::string_view Text,
@@ -44,7 +55,8 @@ bool ListNamesNewerFile(std::string_view Text,
 
 // Fetches URL into Text: -1 when the server answered, whatever its status, with Text the body
 // received (each piece of ChunkSize bytes cut at its first zero byte, at most MaxListSize bytes
-// read); 0 with Text empty when it could not be fetched within the time limits.
+// read; what arrived when the time ran out); 0 with Text empty when no answer came within the
+// time limits.
 int32_t DownloadText(const std::string &URL, std::string &Text);
 
 // Up to four "."-separated whole numbers; missing ones and ones that are no number are 0, and

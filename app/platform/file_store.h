@@ -2,19 +2,23 @@
 // a cut file where a good one stood.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// Reads the file at Path into Bytes. On failure returns false and sets Error to the system's
-// text of the cause.
-bool ReadWholeFile(const std::string &Path, std::string &Bytes, std::string &Error);
+// Reads the regular file at Path into Bytes, at most its first Limit bytes. On failure (also
+// when Path is a FIFO, a device or a folder) returns false and sets Error to the text of the
+// cause. Never waits for a writer.
+bool ReadWholeFile(const std::string &Path, std::string &Bytes, std::string &Error,
+                   std::size_t Limit = std::size_t(1) << 20);
 
-// Writes Bytes to a new file beside Path, flushes it to disk and renames it over Path. On any
-// failure the temporary file is removed, Path is left as it was, false is returned and Error
-// holds the system's text of the cause. A new file gets the usual mode (0666 less the umask),
-// a replaced one keeps its mode.
+// Writes Bytes to a new file and renames it over Path; a symbolic link at Path is written
+// through: the new file goes beside the link's final target and replaces that, the link stays.
+// On any failure (also when the target is no regular file) the temporary file is removed, the
+// target is left as it was, false is returned and Error holds the text of the cause. A new file
+// gets the usual mode (0666 less the umask), a replaced one keeps its mode.
 bool ReplaceFileContents(const std::string &Path, std::string_view Bytes, std::string &Error);
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,5 +48,10 @@ std::optional<VersionRecord> ParseVersionRecord(std::span<const unsigned char> I
 
 // The fixed file version of the file at Path; 0.0.0.0 whenever ReadVersionRecord gives none.
 FixedVersion FixedFileVersion(const std::string &Path);
+
+// Tests: runs with the path just before ReadVersionRecord opens a file. Returns the hook set
+// before.
+using VersionFileOpenHook = std::function<void(const std::string &Path)>;
+VersionFileOpenHook SetVersionFileOpenHook(VersionFileOpenHook Hook);
 
 } // namespace platform

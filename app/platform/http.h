@@ -11,16 +11,18 @@ namespace platform {
 struct HttpGetRequest {
     std::string Url;
     std::string UserAgent;
-    // Past either limit the download counts as failed.
+    // Past either limit the transfer ends: as failed before the answer began, else with what
+    // arrived.
     std::chrono::milliseconds ConnectTimeout{3000};
     std::chrono::milliseconds TotalTimeout{5000};
 };
 
 enum class HttpGetResult {
     // The server answered and its body was read: to its end, up to where the connection broke
-    // off, or until OnBody asked to stop. The status code is not looked at.
+    // off or the time ran out, or until OnBody asked to stop. The status code is not looked at.
     Received,
-    // No answer: no connection, no name resolution, a time-out, or no response at all.
+    // No answer: no connection, no name resolution, a time-out before the answer, no response
+    // at all, or an option the library refused.
     Failed,
 };
 
@@ -33,5 +35,10 @@ void PrepareHttp();
 // OnBody receives the body in pieces as they arrive; returning false stops the transfer.
 HttpGetResult HttpGet(const HttpGetRequest &Request,
                       const std::function<bool(std::string_view Piece)> &OnBody);
+
+// Tests: an option (its libcurl number) for which Refuse answers true counts as refused by the
+// library. Returns the one set before.
+using HttpOptionRefusal = std::function<bool(int Option)>;
+HttpOptionRefusal SetHttpOptionRefusal(HttpOptionRefusal Refuse);
 
 } // namespace platform

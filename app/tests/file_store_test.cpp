@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -36,9 +37,10 @@ protected:
         Out << In.rdbuf();
         return Out.str();
     }
-    std::set<std::string> Entries() const {
+    std::set<std::string> Entries() const { return EntriesOf(Dir); }
+    static std::set<std::string> EntriesOf(const fs::path &Folder) {
         std::set<std::string> Names;
-        for (const auto &E : fs::directory_iterator(Dir))
+        for (const auto &E : fs::directory_iterator(Folder))
             Names.insert(E.path().filename().string());
         return Names;
     }
@@ -69,6 +71,73 @@ TEST_F(FileStore, ReplacesWholeAndKeepsTheMode) {
     EXPECT_EQ(Bytes, "second");
     EXPECT_FALSE(platform::ReadWholeFile((Dir / "missing").string(), Bytes, Error));
     EXPECT_EQ(Error, std::strerror(ENOENT));
+}
+
+TEST_F(FileStore, ReadsNoMoreThanTheLimit) {
+    std::string Long(3000, 'a');
+    Long[999] = 'b';
+    Write(Long);
+    std::string Bytes, Error;
+    ASSERT_TRUE(platform::ReadWholeFile(Path, Bytes, Error, 1000)) << Error;
+    EXPECT_EQ(Bytes, Long.substr(0, 1000));
+    ASSERT_TRUE(platform::ReadWholeFile(Path, Bytes, Error, 5000)) << Error;
+    EXPECT_EQ(Bytes, Long);
+}
+
+TEST_F(FileStore, WritesThroughALinkAndKeepsIt) {
+    // A chain of relative links to a file in another folder.
+    fs::create_directories(Dir / "dotfiles" / "real");
+    const fs::path Target = Dir / "dotfiles" / "real" / "tervun.ini";
+    std::ofstream(Target, std::ios::binary) << Old;
+    ASSERT_EQ(::chmod(Target.c_str(), 0640), 0);
+    fs::create_symlink("real/tervun.ini", Dir / "dotfiles" / "link");
+    fs::create_symlink("dotfiles/link", Path);
+
+    std::string Error;
+    ASSERT_TRUE(platform::ReplaceFileContents(Path, "new\r\n", Error)) << Error;
+    EXPECT_EQ(fs::read_symlink(Path), "dotfiles/link");
+    EXPECT_EQ(fs::read_symlink(Dir / "dotfiles" / "link"), "real/tervun.ini");
+    EXPECT_EQ(Read(), "new\r\n");
+    struct stat Info {};
+    ASSERT_EQ(::stat(Target.c_str(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(), (std::set<std::string>{"dotfiles", "tervun.ini"}));
+    EXPECT_EQ(EntriesOf(Dir / "dotfiles" / "real"), std::set<std::string>{"tervun.ini"});
+
+    // A link whose target is gone makes the target anew.
+    fs::remove(Target);
+    ASSERT_TRUE(platform::ReplaceFileContents(Path, "again", Error)) << Error;
+    EXPECT_TRUE(fs::is_symlink(Path));
+    EXPECT_EQ(Read(), "again");
+}
+
+TEST_F(FileStore, WhatIsNoRegularFileIsNeitherReadNorReplaced) {
+    const struct {
+        const char *Case;
+        std::function<void(const std::string &)> Make;
+        fs::file_type Type;
+    } Rows[] = {
+        {"FIFO", [](const std::string &P) { ASSERT_EQ(::mkfifo(P.c_str(), 0600), 0); },
+         fs::file_type::fifo},
+        {"link to a device", [](const std::string &P) { fs::create_symlink("/dev/null", P); },
+         fs::file_type::character},
+        {"folder", [](const std::string &P) { fs::create_directory(P); },
+         fs::file_type::directory},
+    };
+    for (const auto &Row : Rows) {
+        SCOPED_TRACE(Row.Case);
+        Row.Make(Path);
+        std::string Bytes = "old", Error;
+        EXPECT_FALSE(platform::ReadWholeFile(Path, Bytes, Error));
+        EXPECT_EQ(Bytes, "");
+        EXPECT_EQ(Error, "Not a regular file");
+        Error.clear();
+        EXPECT_FALSE(platform::ReplaceFileContents(Path, "new", Error));
+        EXPECT_EQ(Error, "Not a regular file");
+        EXPECT_EQ(fs::status(Path).type(), Row.Type);
+        EXPECT_EQ(Entries(), std::set<std::string>{"tervun.ini"});
+        fs::remove(Path);
+    }
 }
 
 TEST_F(FileStore, AFolderThatTakesNoNewNameLeavesTheOldFile) {

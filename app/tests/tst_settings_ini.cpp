@@ -15,6 +15,9 @@
 #include <QScreen>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -170,12 +173,124 @@ private slots:
         const int StateNumber = W->windowState() & Qt::WindowMaximized ? 2 : 0;
         QCOMPARE(StateNumber, State);
         QCOMPARE(Box(W).currentIndex() >= 0 ? Box(W).currentText() : QString(), Selected);
-        // A language no file has is still asked for and reported as missing; file names are
-        // case-sensitive here, so another spelling selects the entry but loads nothing.
-        const bool Unknown = File.contains("lng.a=b.so") || File.contains("LNG.English.SO");
+        // A language no file has is still asked for and reported as missing.
+        const bool Unknown = File.contains("lng.a=b.so");
         QCOMPARE(Boxes.Calls.size(), std::size_t(Unknown ? 1 : 0));
-        if (Selected.isEmpty() && !Unknown)
+        QCOMPARE(int(lng_dll::LngDllState), Selected.isEmpty() ? 0 : 3);
+    }
+
+    // Files that are not what the program writes, each with the window it gives and what the
+    // next write leaves (Written empty: the write fails and the thing under the name stays).
+    void hostileFiles_data() {
+        QTest::addColumn<QString>("Kind");
+        QTest::addColumn<int>("StartBoxes");
+        QTest::addColumn<QSize>("Size");
+        QTest::addColumn<QString>("Selected");
+        QTest::addColumn<QByteArray>("Written");
+        const QPoint C = Centred(900, 600);
+        const QSize Desktop =
+            QGuiApplication::primaryScreen()->availableVirtualSize().expandedTo({900, 600});
+        const auto Bytes = [](const std::string &Text) { return QByteArray::fromStdString(Text); };
+        QTest::newRow("FIFO") << "fifo" << 1 << QSize(900, 600) << "Deutsch" << QByteArray();
+        QTest::newRow("link to /dev/zero")
+            << "zero" << 1 << QSize(900, 600) << "Deutsch" << QByteArray();
+        QTest::newRow("a folder") << "folder" << 1 << QSize(900, 600) << "Deutsch" << QByteArray();
+        QTest::newRow("2 MiB, its first MiB read")
+            << "big" << 0 << QSize(1000, 600) << "English"
+            << Bytes(SixLines(600, 1000, C.x(), C.y(), 0, English));
+        QTest::newRow("huge sizes")
+            << "huge" << 0 << Desktop << ""
+            << Bytes(SixLines(Desktop.height(), Desktop.width(), C.x(), C.y(), 0, ""));
+        QTest::newRow("links to a file elsewhere")
+            << "linked" << 0 << QSize(1000, 700) << "English"
+            << Bytes(SixLines(700, 1000, 10, 20, 0, English));
+        QTest::newRow("other letter case")
+            << "case" << 0 << QSize(900, 600) << "English"
+            << Bytes(SixLines(600, 900, C.x(), C.y(), 0, English));
+        QTest::newRow("a name with a folder")
+            << "folder name" << 1 << QSize(900, 600) << ""
+            << Bytes(SixLines(600, 900, C.x(), C.y(), 0, "sub/" + English));
+    }
+
+    void hostileFiles() {
+        QFETCH(QString, Kind);
+        QFETCH(int, StartBoxes);
+        QFETCH(QSize, Size);
+        QFETCH(QString, Selected);
+        QFETCH(QByteArray, Written);
+        TempAppDir Dir;
+        InstallBothModules(Dir);
+        const std::string Ini = Dir.path() + "tervun.ini";
+        const std::string Real = Dir.path() + "real/tervun.ini";
+        if (Kind == "fifo") {
+            QCOMPARE(::mkfifo(Ini.c_str(), 0600), 0);
+        } else if (Kind == "zero") {
+            QCOMPARE(::symlink("/dev/zero", Ini.c_str()), 0);
+        } else if (Kind == "folder") {
+            Dir.makeFolder("tervun.ini");
+        } else if (Kind == "big") {
+            std::string Text = "CLIENTWIDTH=1000\r\nCLIENTLANGUAGE=lng.english.so\r\n";
+            Text.resize(std::size_t(1) << 20, '\n');
+            Text += "CLIENTHEIGHT=700\r\n";
+            Text.resize(std::size_t(2) << 20, '\n');
+            Dir.writeFile("tervun.ini", Text);
+        } else if (Kind == "huge") {
+            Dir.writeFile("tervun.ini", "CLIENTWIDTH=99999999999\r\nCLIENTHEIGHT=2147483647\r\n");
+        } else if (Kind == "linked") {
+            // A chain of relative links, the way dotfiles are often kept.
+            Dir.makeFolder("real");
+            Dir.makeFolder("dotfiles");
+            Dir.writeFile("real/tervun.ini", SixLines(700, 1000, 10, 20, 0, English));
+            QCOMPARE(::chmod(Real.c_str(), 0600), 0);
+            QCOMPARE(::symlink("../real/tervun.ini", (Dir.path() + "dotfiles/link").c_str()), 0);
+            QCOMPARE(::symlink("dotfiles/link", Ini.c_str()), 0);
+        } else if (Kind == "case") {
+            Dir.writeFile("tervun.ini", "CLIENTLANGUAGE=LNG.English.SO\r\n");
+        } else if (Kind == "folder name") {
+            Dir.makeFolder("sub");
+            InstallModule(Dir, LanguageModulePath("english"), "sub/" + English);
+            Dir.writeFile("tervun.ini", "CLIENTLANGUAGE=sub/" + English + "\r\n");
+        }
+
+        MessageBoxRecorder Boxes;
+        MainWindow W(false, Settings::AsFound);
+        QCOMPARE(int(Boxes.Calls.size()), StartBoxes);
+        for (const platform::MessageBoxCall &Call : Boxes.Calls)
+            QVERIFY(!Call.Text.empty());
+        QCOMPARE(W->size(), Size);
+        QCOMPARE(Box(W).currentIndex() >= 0 ? Box(W).currentText() : QString(), Selected);
+        // The selected language is the one applied; none is loaded from outside AppDir.
+        const QString Label = W->form().LB_Einstellungen->text();
+        if (Selected == "English")
+            QCOMPARE(Label, QStringLiteral("Settings"));
+        else if (Selected == "Deutsch")
+            QCOMPARE(int(lng_dll::LngDllState), 3);
+        else
             QCOMPARE(int(lng_dll::LngDllState), 0);
+
+        QCOMPARE(settings_ini::WriteINI(), !Written.isEmpty());
+        if (!Written.isEmpty())
+            QCOMPARE(QByteArray::fromStdString(ReadFile(Ini)), Written);
+        struct stat Info {};
+        QCOMPARE(::lstat(Ini.c_str(), &Info), 0);
+        if (Kind == "fifo")
+            QVERIFY(S_ISFIFO(Info.st_mode));
+        if (Kind == "folder")
+            QVERIFY(S_ISDIR(Info.st_mode));
+        if (Kind == "zero" || Kind == "linked") {
+            QVERIFY(S_ISLNK(Info.st_mode));
+            QCOMPARE(fs::read_symlink(Ini).string(), Kind == "zero" ? "/dev/zero" : "dotfiles/link");
+        }
+        if (Kind == "linked") {
+            QVERIFY(fs::is_symlink(Dir.path() + "dotfiles/link"));
+            QCOMPARE(::stat(Real.c_str(), &Info), 0);
+            QCOMPARE(Info.st_mode & 07777, mode_t(0600));
+            // Nothing left beside the target: the temporary file became it.
+            std::vector<std::string> Names;
+            for (const fs::directory_entry &Entry : fs::directory_iterator(Dir.path() + "real"))
+                Names.push_back(Entry.path().filename().string());
+            QCOMPARE(Names, std::vector<std::string>{"tervun.ini"});
+        }
     }
 
     void writesWhatTheWindowShows() {
@@ -296,6 +411,10 @@ private slots:
         QCOMPARE(Boxes.Calls[0].Style, platform::MB_OK | platform::MB_ICONERROR);
         const std::u16string Text = Boxes.Calls[0].Text;
         QVERIFY(Text.find(u"tervun.ini") != std::u16string::npos);
+        // The defaults as a written file would have given them: German, applied and selected.
+        QCOMPARE(int(lng_dll::LngDllState), 3);
+        QCOMPARE(Box(W).currentText(), QStringLiteral("Deutsch"));
+        QCOMPARE(W->form().LB_Einstellungen->text(), QStringLiteral("Einstellungen"));
         // Laid out all the same.
         QCOMPARE(W->form().FramePanel->width(), W->width() - W->form().FramePanel->x() - 26);
 

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <iostream>
+#include <optional>
 
 namespace {
 
@@ -205,7 +205,7 @@ TEST_F(UpdateCheck, Lists) {
 }
 
 TEST_F(UpdateCheck, FirstNewerEntryEndsTheCheck) {
-    Dir.makeFolder("probe");
+    Dir.writeFile("probe", "no version record");
     const int Watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(Watch, 0);
     ASSERT_GE(::inotify_add_watch(Watch, (Dir.path() + "probe").c_str(), IN_OPEN), 0);
@@ -325,7 +325,22 @@ TEST_F(UpdateCheck, NoServerIsNoUpdate) {
     EXPECT_EQ(Text, "");
 }
 
+// The download's limits for one test, short ones so that nobody waits on the real five seconds.
+class LimitsScope {
+public:
+    LimitsScope(std::chrono::milliseconds Connect, std::chrono::milliseconds Total)
+        : Previous(SetTimeLimits({Connect, Total})) {}
+    ~LimitsScope() { SetTimeLimits(Previous); }
+    LimitsScope(const LimitsScope &) = delete;
+    LimitsScope &operator=(const LimitsScope &) = delete;
+
+private:
+    TimeLimits Previous;
+};
+
 TEST_F(UpdateCheck, ServerThatNeverAnswersTimesOut) {
+    using namespace std::chrono_literals;
+    const LimitsScope Short(2000ms, 300ms);
     Server.stall();
     const auto Start = std::chrono::steady_clock::now();
     std::string Text = "old";
@@ -333,9 +348,74 @@ TEST_F(UpdateCheck, ServerThatNeverAnswersTimesOut) {
     const auto Took = std::chrono::steady_clock::now() - Start;
     EXPECT_EQ(Text, "");
     EXPECT_EQ(Server.requests().size(), 1u);
-    std::cout << "silent server: gave up after "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(Took).count() << " ms\n";
-    EXPECT_LT(Took, std::chrono::seconds(15));
+    // Well below the program's own limit of five seconds: the limit set is the one used.
+    EXPECT_LT(Took, 4s);
+}
+
+TEST_F(UpdateCheck, AListHeldOpenPastTheLimitKeepsWhatArrived) {
+    using namespace std::chrono_literals;
+    // The list is sent at once; the limit only ends the wait for the end that never comes.
+    const LimitsScope Short(2000ms, 1000ms);
+    const std::string List = H + "libtrvcore.so;9.0\r\n";
+    Server.serveHeldOpen(List);
+    std::string Text;
+    EXPECT_EQ(DownloadText(Server.url(), Text), -1);
+    EXPECT_EQ(Text, List);
+    EXPECT_EQ(CheckForUpdates(Dir.path(), Server.url()), -1);
+}
+
+// The options of a download as the library was asked to set them; RefuseOnly, when set, is
+// refused as a library without it would.
+class OptionRefusalScope {
+public:
+    explicit OptionRefusalScope(std::optional<int> RefuseOnly = std::nullopt)
+        : Previous(platform::SetHttpOptionRefusal([this, RefuseOnly](int Option) {
+              Asked.push_back(Option);
+              return Option == RefuseOnly;
+          })) {}
+    ~OptionRefusalScope() { platform::SetHttpOptionRefusal(std::move(Previous)); }
+    OptionRefusalScope(const OptionRefusalScope &) = delete;
+    OptionRefusalScope &operator=(const OptionRefusalScope &) = delete;
+
+    std::vector<int> Asked;
+
+private:
+    platform::HttpOptionRefusal Previous;
+};
+
+TEST_F(UpdateCheck, ARefusedOptionFailsTheDownload) {
+    Server.serve(H + "fehlt;1");
+    std::vector<int> Options;
+    {
+        const OptionRefusalScope All;
+        ASSERT_EQ(CheckForUpdates(Dir.path(), Server.url()), -1);
+        Options = All.Asked;
+    }
+    ASSERT_FALSE(Options.empty());
+    for (const int Refused : Options) {
+        SCOPED_TRACE(Refused);
+        const OptionRefusalScope One(Refused);
+        std::string Text = "old";
+        EXPECT_EQ(DownloadText(Server.url(), Text), 0);
+        EXPECT_EQ(Text, "");
+        EXPECT_EQ(CheckForUpdates(Dir.path(), Server.url()), 0);
+    }
+    // No download ran without all of its options.
+    EXPECT_EQ(Server.requests().size(), 1u);
+}
+
+TEST_F(UpdateCheck, OnlyRegularFilesAreOpened) {
+    ASSERT_EQ(::symlink("/dev/null", (Dir.path() + "geraet").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (Dir.path() + "null").c_str()), 0);
+    std::vector<std::string> Opened;
+    const platform::VersionFileOpenHook Previous = platform::SetVersionFileOpenHook(
+        [&Opened](const std::string &Path) { Opened.push_back(Path); });
+    EXPECT_EQ(Check(H + "pipe;0\r\ngeraet;0\r\nnull;0\r\nordner;0\r\nfehlt;0\r\n"
+                        "libtrvcore.so;6.4.2\r\npipe;1\r\n"),
+              -1);
+    EXPECT_EQ(GetFileVersion("/dev/zero"), TFileVersion{});
+    platform::SetVersionFileOpenHook(Previous);
+    EXPECT_EQ(Opened, std::vector<std::string>{Dir.path() + "libtrvcore.so"});
 }
 
 TEST(GetFileVersion, ListedFiles) {

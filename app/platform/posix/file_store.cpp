@@ -1,15 +1,19 @@
 #include "platform/file_store.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace platform {
 
 namespace {
+
+constexpr const char *NotARegularFile = "Not a regular file";
 
 std::string ErrorText(int Code) {
     return std::strerror(Code);
@@ -35,18 +39,62 @@ mode_t NewFileMode() {
     return 0666 & ~Mask;
 }
 
+std::string FolderOf(const std::string &Path) {
+    const std::size_t Slash = Path.rfind('/');
+    return Slash == std::string::npos ? "." : (Slash == 0 ? "/" : Path.substr(0, Slash));
+}
+
+std::string NameOf(const std::string &Path) {
+    const std::size_t Slash = Path.rfind('/');
+    return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+}
+
+// The file a chain of symbolic links at Path ends in (Path itself when it is none), so that a
+// settings file kept elsewhere is replaced there and its link stays. False on a loop.
+bool FinalTarget(std::string Path, std::string &Target, int &Cause) {
+    for (int Hops = 0; Hops < 40; ++Hops) {
+        char Buffer[PATH_MAX];
+        const ssize_t Length = ::readlink(Path.c_str(), Buffer, sizeof Buffer);
+        if (Length < 0) {
+            if (errno != EINVAL && errno != ENOENT) {
+                Cause = errno;
+                return false;
+            }
+            Target = Path;
+            return true;
+        }
+        if (std::size_t(Length) == sizeof Buffer) {
+            Cause = ENAMETOOLONG;
+            return false;
+        }
+        const std::string Link(Buffer, std::size_t(Length));
+        Path = Link.front() == '/' ? Link : FolderOf(Path) + "/" + Link;
+    }
+    Cause = ELOOP;
+    return false;
+}
+
 } // namespace
 
-bool ReadWholeFile(const std::string &Path, std::string &Bytes, std::string &Error) {
+bool ReadWholeFile(const std::string &Path, std::string &Bytes, std::string &Error,
+                   std::size_t Limit) {
     Bytes.clear();
-    const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO under the name must not hold the caller until a writer comes.
+    const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (Fd < 0) {
         Error = ErrorText(errno);
         return false;
     }
+    struct stat Info {};
+    if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
+        // A device never ends and a FIFO has no contents to speak of.
+        Error = S_ISREG(Info.st_mode) || Info.st_mode == 0 ? ErrorText(errno) : NotARegularFile;
+        ::close(Fd);
+        return false;
+    }
     char Buffer[4096];
-    for (;;) {
-        const ssize_t Got = ::read(Fd, Buffer, sizeof Buffer);
+    while (Bytes.size() < Limit) {
+        const ssize_t Got = ::read(Fd, Buffer, std::min(sizeof Buffer, Limit - Bytes.size()));
         if (Got < 0) {
             if (errno == EINTR)
                 continue;
@@ -63,26 +111,47 @@ bool ReadWholeFile(const std::string &Path, std::string &Bytes, std::string &Err
 }
 
 bool ReplaceFileContents(const std::string &Path, std::string_view Bytes, std::string &Error) {
-    const std::size_t Slash = Path.rfind('/');
-    const std::string Folder =
-        Slash == std::string::npos ? "." : (Slash == 0 ? "/" : Path.substr(0, Slash));
-    const std::string Name = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+    std::string Target;
+    int Cause = 0;
+    if (!FinalTarget(Path, Target, Cause)) {
+        Error = ErrorText(Cause);
+        return false;
+    }
+    // The mode of the file being replaced, from the file itself: a name swapped for a link
+    // meanwhile is refused rather than followed.
+    mode_t Mode = NewFileMode();
+    const int Old =
+        ::open(Target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (Old >= 0) {
+        struct stat Info {};
+        const bool Regular = ::fstat(Old, &Info) == 0 && S_ISREG(Info.st_mode);
+        ::close(Old);
+        // A device, a FIFO or a folder under the name is not ours to replace.
+        if (!Regular) {
+            Error = NotARegularFile;
+            return false;
+        }
+        Mode = Info.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        Error = ErrorText(errno);
+        return false;
+    }
+
+    const std::string Folder = FolderOf(Target);
     // Hidden, in the same folder, so that the rename stays on one file system.
-    std::string Temp = Folder + "/." + Name + ".XXXXXX";
+    std::string Temp = Folder + "/." + NameOf(Target) + ".XXXXXX";
     const int Fd = ::mkostemp(Temp.data(), O_CLOEXEC);
     if (Fd < 0) {
         Error = ErrorText(errno);
         return false;
     }
-    struct stat Old {};
-    const mode_t Mode = ::stat(Path.c_str(), &Old) == 0 ? (Old.st_mode & 07777) : NewFileMode();
     bool Good = ::fchmod(Fd, Mode) == 0 && WriteAll(Fd, Bytes) && ::fsync(Fd) == 0;
-    int Cause = errno;
+    Cause = errno;
     if (::close(Fd) != 0 && Good) {
         Good = false;
         Cause = errno;
     }
-    if (Good && ::rename(Temp.c_str(), Path.c_str()) != 0) {
+    if (Good && ::rename(Temp.c_str(), Target.c_str()) != 0) {
         Good = false;
         Cause = errno;
     }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <span>
+#include <utility>
 
 namespace platform {
 
@@ -26,11 +27,24 @@ constexpr uint64_t MaxNoteBytes = 1 << 20;    // all note sections of one file t
 constexpr unsigned char NativeData =
     std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
 
+VersionFileOpenHook &OpenHook() {
+    static VersionFileOpenHook Hook;
+    return Hook;
+}
+
 // A read-only regular file, closed at the end of its scope.
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const std::string &Path) {
-        // Non-blocking, so that a FIFO under the name cannot stall the caller.
+        // Any name may be asked about: opening a device can have effects of its own, so only a
+        // regular file is opened at all.
+        struct stat Named {};
+        if (::stat(Path.c_str(), &Named) != 0 || !S_ISREG(Named.st_mode))
+            return;
+        if (const VersionFileOpenHook &Hook = OpenHook())
+            Hook(Path);
+        // Non-blocking, and checked again on the descriptor: the name may have been swapped
+        // for a FIFO or a device since.
         Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         struct stat Info {};
         if (Fd >= 0 && ::fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode))
@@ -221,6 +235,10 @@ std::optional<VersionRecord> ParseVersionRecord(std::span<const unsigned char> I
 FixedVersion FixedFileVersion(const std::string &Path) {
     const std::optional<VersionRecord> Record = ReadVersionRecord(Path);
     return Record ? Record->FileVersion : FixedVersion{};
+}
+
+VersionFileOpenHook SetVersionFileOpenHook(VersionFileOpenHook Hook) {
+    return std::exchange(OpenHook(), std::move(Hook));
 }
 
 } // namespace platform

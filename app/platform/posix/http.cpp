@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace platform {
 
@@ -80,6 +81,11 @@ struct ListDeleter {
     void operator()(curl_slist *List) const { Curl().SlistFreeAll(List); }
 };
 
+HttpOptionRefusal &Refusal() {
+    static HttpOptionRefusal Refuse;
+    return Refuse;
+}
+
 struct Transfer {
     const std::function<bool(std::string_view)> *OnBody;
     bool Stopped = false;
@@ -120,30 +126,41 @@ HttpGetResult HttpGet(const HttpGetRequest &Request,
 
     Transfer State{&OnBody};
     CURL *H = Handle.get();
-    Api.SetOpt(H, CURLOPT_URL, Request.Url.c_str());
-    Api.SetOpt(H, CURLOPT_USERAGENT, Request.UserAgent.c_str());
-    Api.SetOpt(H, CURLOPT_HTTPHEADER, HeaderList.get());
-    Api.SetOpt(H, CURLOPT_HTTPGET, 1L);
-    Api.SetOpt(H, CURLOPT_PROTOCOLS_STR, "http,https");
-    Api.SetOpt(H, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    Api.SetOpt(H, CURLOPT_FOLLOWLOCATION, 1L);
-    Api.SetOpt(H, CURLOPT_MAXREDIRS, 5L);
-    Api.SetOpt(H, CURLOPT_CONNECTTIMEOUT_MS, long(Request.ConnectTimeout.count()));
-    Api.SetOpt(H, CURLOPT_TIMEOUT_MS, long(Request.TotalTimeout.count()));
-    // Time-outs without signals: the program has other threads.
-    Api.SetOpt(H, CURLOPT_NOSIGNAL, 1L);
-    Api.SetOpt(H, CURLOPT_WRITEFUNCTION, WriteBody);
-    Api.SetOpt(H, CURLOPT_WRITEDATA, &State);
+    // An option the library refuses (the protocol lists need 7.85) fails the download: it
+    // must never run without its limits.
+    const auto Set = [&Api, H](CURLoption Option, auto Value) {
+        if (const HttpOptionRefusal &Refuse = Refusal(); Refuse && Refuse(int(Option)))
+            return false;
+        return Api.SetOpt(H, Option, Value) == CURLE_OK;
+    };
+    const bool Configured =
+        Set(CURLOPT_URL, Request.Url.c_str()) &&
+        Set(CURLOPT_USERAGENT, Request.UserAgent.c_str()) &&
+        Set(CURLOPT_HTTPHEADER, HeaderList.get()) && Set(CURLOPT_HTTPGET, 1L) &&
+        Set(CURLOPT_PROTOCOLS_STR, "http,https") &&
+        Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") && Set(CURLOPT_FOLLOWLOCATION, 1L) &&
+        Set(CURLOPT_MAXREDIRS, 5L) &&
+        Set(CURLOPT_CONNECTTIMEOUT_MS, long(Request.ConnectTimeout.count())) &&
+        Set(CURLOPT_TIMEOUT_MS, long(Request.TotalTimeout.count())) &&
+        // Time-outs without signals: the program has other threads.
+        Set(CURLOPT_NOSIGNAL, 1L) && Set(CURLOPT_WRITEFUNCTION, WriteBody) &&
+        Set(CURLOPT_WRITEDATA, static_cast<void *>(&State));
+    if (!Configured)
+        return HttpGetResult::Failed;
 
     const CURLcode Code = Api.Perform(H);
     if (Code == CURLE_OK || State.Stopped)
         return HttpGetResult::Received;
-    if (Code == CURLE_OPERATION_TIMEDOUT)
-        return HttpGetResult::Failed;
-    // A connection that breaks off after the answer began keeps what arrived.
+    // A connection that breaks off or runs out of time after the answer began keeps what
+    // arrived: a server may hold the connection open after a complete body of no stated length.
     long Status = 0;
-    Api.GetInfo(H, CURLINFO_RESPONSE_CODE, &Status);
+    if (Api.GetInfo(H, CURLINFO_RESPONSE_CODE, &Status) != CURLE_OK)
+        return HttpGetResult::Failed;
     return Status != 0 ? HttpGetResult::Received : HttpGetResult::Failed;
+}
+
+HttpOptionRefusal SetHttpOptionRefusal(HttpOptionRefusal Refuse) {
+    return std::exchange(Refusal(), std::move(Refuse));
 }
 
 } // namespace platform

@@ -83,7 +83,12 @@ void LoopbackHttpServer::serve(std::string Body, int Status) {
 void LoopbackHttpServer::servePieces(std::vector<std::string> Pieces, int Status,
                                      std::chrono::milliseconds Pause) {
     const std::lock_guard Guard(Lock);
-    Current = {false, Status, std::move(Pieces), Pause};
+    Current = {false, false, Status, std::move(Pieces), Pause};
+}
+
+void LoopbackHttpServer::serveHeldOpen(std::string Body) {
+    const std::lock_guard Guard(Lock);
+    Current = {false, true, 200, {std::move(Body)}, std::chrono::milliseconds(0)};
 }
 
 void LoopbackHttpServer::stall() {
@@ -131,26 +136,18 @@ void LoopbackHttpServer::Handle(int Client) {
     }
 
     if (Reply.Silent) {
-        // Until the client hangs up or the server ends.
-        while (!Stop) {
-            pollfd Wait{Client, POLLIN, 0};
-            if (::poll(&Wait, 1, PollMilliseconds) <= 0)
-                continue;
-            char Buffer[256];
-            if (::recv(Client, Buffer, sizeof Buffer, 0) <= 0)
-                return;
-        }
+        WaitForHangUp(Client);
         return;
     }
 
     size_t Length = 0;
     for (const std::string &Piece : Reply.Pieces)
         Length += Piece.size();
-    const std::string Head = "HTTP/1.1 " + std::to_string(Reply.Status) + " " +
-                             Reason(Reply.Status) + "\r\nContent-Type: text/plain\r\n" +
-                             "Content-Length: " + std::to_string(Length) +
-                             "\r\nConnection: close\r\n\r\n";
-    if (!SendAll(Client, Head))
+    std::string Head = "HTTP/1.1 " + std::to_string(Reply.Status) + " " + Reason(Reply.Status) +
+                       "\r\nContent-Type: text/plain\r\n";
+    if (!Reply.HeldOpen)
+        Head += "Content-Length: " + std::to_string(Length) + "\r\nConnection: close\r\n";
+    if (!SendAll(Client, Head + "\r\n"))
         return;
     for (size_t I = 0; I < Reply.Pieces.size(); ++I) {
         if (I > 0)
@@ -158,7 +155,21 @@ void LoopbackHttpServer::Handle(int Client) {
         if (!SendAll(Client, Reply.Pieces[I]))
             return;
     }
-    ::shutdown(Client, SHUT_WR);
+    if (Reply.HeldOpen)
+        WaitForHangUp(Client);
+    else
+        ::shutdown(Client, SHUT_WR);
+}
+
+void LoopbackHttpServer::WaitForHangUp(int Client) const {
+    while (!Stop) {
+        pollfd Wait{Client, POLLIN, 0};
+        if (::poll(&Wait, 1, PollMilliseconds) <= 0)
+            continue;
+        char Buffer[256];
+        if (::recv(Client, Buffer, sizeof Buffer, 0) <= 0)
+            return;
+    }
 }
 
 bool LoopbackHttpServer::SendAll(int Client, std::string_view Bytes) const {

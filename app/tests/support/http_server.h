@@ -29,6 +29,9 @@ public:
     // The same body sent in these pieces, with a pause before each after the first.
     void servePieces(std::vector<std::string> Pieces, int Status = 200,
                      std::chrono::milliseconds Pause = std::chrono::milliseconds(20));
+    // Answers with Body, its length not stated, and keeps the connection open after it until
+    // the client hangs up or the server ends: the client cannot tell that the body is whole.
+    void serveHeldOpen(std::string Body);
     // Takes the request and never answers; the connection stays open until the client gives
     // up or the server ends.
     void stall();
@@ -39,6 +42,7 @@ public:
 private:
     struct Answer {
         bool Silent = false;
+        bool HeldOpen = false;
         int Status = 200;
         std::vector<std::string> Pieces;
         std::chrono::milliseconds Pause{0};
@@ -47,6 +51,7 @@ private:
     void Run();
     void Handle(int Client);
     bool SendAll(int Client, std::string_view Bytes) const;
+    void WaitForHangUp(int Client) const;
 
     int Listener = -1;
     int Port = 0;
