@@ -140,7 +140,8 @@ TRV_TARGET_AVX2 inline __m256i reversed(__m256i x) noexcept {
 }
 
 template <int S, class Form, class Char>
-TRV_TARGET_AVX2 void mix_text_avx2(const Char *text, const std::uint8_t *q, std::uint8_t *o) noexcept {
+TRV_TARGET_AVX2 void mix_text_avx2(const Char *text, const std::uint8_t *q,
+                                   std::uint8_t *o) noexcept {
     const Avx2Table<S> table(q);
     const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i *>(kLanes));
     // Each block of 32 positions stays in a register through all characters.
@@ -245,7 +246,8 @@ TRV_TARGET_VBMI inline __m512i complement_shr1(__m512i x) noexcept {
 }
 
 template <int S, class Form, class Char>
-TRV_TARGET_VBMI void mix_text_vbmi(const Char *text, const std::uint8_t *q, std::uint8_t *o) noexcept {
+TRV_TARGET_VBMI void mix_text_vbmi(const Char *text, const std::uint8_t *q,
+                                   std::uint8_t *o) noexcept {
     const IndexTable<S> table(q);
     const __m512i lanes = _mm512_load_si512(kLanes);
     // Each block of 64 positions stays in a register through all characters.

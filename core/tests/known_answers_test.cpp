@@ -178,8 +178,9 @@ void base64_decode(const Case &c) {
     Bytes input = from_hex(c.at("input"));
     input.resize(input.size() + 8, 0);
     Bytes decoded(input.size() + 16, 0x5A);
-    const int32_t written = Base64DecodeBinCR(reinterpret_cast<const char *>(input.data()),
-                                              decoded.data(), static_cast<uint32_t>(number(c, "srclen")));
+    const int32_t written =
+        Base64DecodeBinCR(reinterpret_cast<const char *>(input.data()), decoded.data(),
+                          static_cast<uint32_t>(number(c, "srclen")));
     ASSERT_GE(written, 0);
     expect_bytes(c.at("decoded"), decoded.data(), static_cast<std::size_t>(written));
 }
