@@ -1,14 +1,13 @@
 #include "message_cipher.h"
 
 #include "trvcore.h"
+#include "vector_file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
-#include <map>
 #include <random>
 #include <span>
 #include <stdexcept>
@@ -330,51 +329,20 @@ TEST(MessageCipher, LengthsBeyondTheIVStreamAreRefused) {
 
 // ---- Known answers from an implementation written apart from this one ---------------------
 
-struct KnownAnswerCase {
-    std::string name;
-    std::map<std::string, std::string> fields;
-};
-
-std::string from_hex(const std::string &hex) {
-    if (hex.size() % 2 != 0)
-        throw std::runtime_error("odd number of hex digits");
-    std::string bytes(hex.size() / 2, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
-    return bytes;
-}
+using vector_file::from_hex;
 
 struct KnownAnswers {
     std::string random_matrix;
-    std::vector<KnownAnswerCase> cases;
+    std::vector<vector_file::Case> cases;
 };
 
-// Lines of "key value"; "case <description>" opens a case, "matrix random <hex>" before the
-// first case gives the matrix that cases name as "random".
+// "matrix random <hex>" before the first case gives the matrix that cases name as "random".
 KnownAnswers load_known_answers() {
-    std::ifstream in(TERVUN_MESSAGE_VECTORS);
-    if (!in)
-        throw std::runtime_error("cannot read " TERVUN_MESSAGE_VECTORS);
-    KnownAnswers all;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line.front() == '#')
-            continue;
-        const std::size_t space = line.find(' ');
-        const std::string key = line.substr(0, space);
-        const std::string value = space == line.npos ? "" : line.substr(space + 1);
-        if (key == "case")
-            all.cases.push_back({value, {}});
-        else if (all.cases.empty() && key == "matrix" && value.starts_with("random "))
-            all.random_matrix = from_hex(value.substr(7));
-        else if (!all.cases.empty())
-            all.cases.back().fields[key] = value;
-        else
-            throw std::runtime_error("field before the first case: " + line);
-    }
-    return all;
+    vector_file::File file = vector_file::read(TERVUN_MESSAGE_VECTORS);
+    const auto matrix = file.shared.find("matrix");
+    if (matrix == file.shared.end() || !matrix->second.starts_with("random "))
+        throw std::runtime_error("no random matrix before the first case");
+    return {from_hex(matrix->second.substr(7)), std::move(file.cases)};
 }
 
 const KnownAnswers &known_answers() {
@@ -425,11 +393,8 @@ TEST_P(KnownAnswer, EncodesToBlockAndDecodesToText) {
 
 INSTANTIATE_TEST_SUITE_P(MessageCipher, KnownAnswer, testing::ValuesIn(known_answer_indices()),
                          [](const auto &info) {
-                             std::string name = "Case" + std::to_string(info.param + 1) + "_";
-                             for (char ch : known_answers().cases[info.param].name)
-                                 if (std::isalnum(static_cast<unsigned char>(ch)))
-                                     name += ch;
-                             return name;
+                             return vector_file::test_name(info.param,
+                                                           known_answers().cases[info.param].name);
                          });
 
 // ---- The format, pinned by a literal key schedule -----------------------------------------

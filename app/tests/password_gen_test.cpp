@@ -5,6 +5,7 @@
 #include "trvcore.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <array>
 #include <cstdint>
@@ -69,6 +70,16 @@ std::string Hex(std::span<const uint8_t> Bytes) {
     return Text;
 }
 
+std::string Sha256(std::span<const uint8_t> Bytes) {
+    std::array<uint8_t, crypto_hash_sha256_BYTES> Digest{};
+    crypto_hash_sha256(Digest.data(), Bytes.data(), Bytes.size());
+    return Hex(Digest);
+}
+
+std::string Sha256(std::string_view Text) {
+    return Sha256({reinterpret_cast<const uint8_t *>(Text.data()), Text.size()});
+}
+
 } // namespace
 
 TEST(PasswordClasses, EveryByteFallsInTheClassesOfTheTable) {
@@ -109,7 +120,10 @@ TEST(PasswordClasses, CheckPartialLooksAtTheLastFourCharacters) {
             << "\"" << C.Password << "\" + " << C.Char;
 }
 
-TEST(PasswordSeeding, SixStepsOfPrintedBufferCounterAndRandomHex) {
+// Known answers, recorded when the seeding matched its six steps written out one by one: the
+// printed form of the buffer's first 512 bytes, the counter's decimal reading and the random
+// bytes as hex, the buffer rebuilt over itself.
+TEST(PasswordSeeding, SixStepsGiveTheKnownBufferAndSeedText) {
     Buffer RandomBuffer{};
     std::string SeedText;
     int64_t PerfCounter = 0;
@@ -117,24 +131,16 @@ TEST(PasswordSeeding, SixStepsOfPrintedBufferCounterAndRandomHex) {
     ASSERT_TRUE(SeedRandomBuffer(RandomBuffer, SeedText, PerfCounter, Fake.sources()));
     EXPECT_EQ(Fake.Readings, 6);
     EXPECT_EQ(PerfCounter, 6);
-
-    // The same steps written out.
-    Buffer Expected{};
-    InitSTDBuf(Expected.data());
+    EXPECT_EQ(Sha256(RandomBuffer),
+              "e1cb9eaf4e8c77e0a4fa6094fab177d97d247fba3526027b78faa12c5d577d73");
+    EXPECT_EQ(Sha256(SeedText), "e4e87a7eb52e8b7c9723b4e7a25af7982768e67a4cee2947413464bc4777f5b0");
+    // The last step's text ends with the sixth reading and the sixth 32 random bytes.
     FakeSources Again(7);
     const TSeedSources Sources = Again.sources();
-    std::string ExpectedText;
-    for (int Step = 0; Step < 6; ++Step) {
-        ExpectedText = PrintDigestA(Expected.data(), 512);
-        ExpectedText += std::to_string(Sources.Counter());
-        std::array<uint8_t, EntropyBytes> Bytes{};
+    std::array<uint8_t, EntropyBytes> Bytes{};
+    for (int Step = 0; Step < 6; ++Step)
         ASSERT_TRUE(Sources.Entropy(Bytes));
-        ExpectedText += Hex(Bytes);
-        Buffer Base = Expected;
-        CreateCodeMatrixA(ExpectedText.c_str(), Base.data(), Expected.data(), RandomBufferSize);
-    }
-    EXPECT_EQ(SeedText, ExpectedText);
-    EXPECT_EQ(RandomBuffer, Expected);
+    EXPECT_TRUE(SeedText.ends_with("6" + Hex(Bytes))) << SeedText;
 }
 
 // The counter alone is predictable: with the same readings the random bytes must still make
@@ -272,34 +278,25 @@ TEST(PasswordDraw, LookAlikesOnlyWhenAllowed) {
               (std::set<char>{'2', '3', '4', '5', '6', '7', '8', '9'}));
 }
 
-// The draw written out from its definition: a change step, then the buffer's bytes from 0, a
-// further change step after byte 1023, each byte taken or dropped by the first class that
-// accepts it.
-TEST(PasswordDraw, DrawsTheBufferInOrderAcrossChangeSteps) {
-    const TClasses SpecialsOnly{false, false, false, true, false};
-    Buffer RandomBuffer = Seeded(11);
-    Buffer Reference = RandomBuffer;
-
+// Known answers from the standard table, recorded when the draw matched its definition written
+// out (a change step, then the buffer's bytes from 0, a further change step after byte 1023,
+// each byte taken or dropped by the first class that accepts it). Specials only make the draw
+// go round the buffer several times.
+TEST(PasswordDraw, KnownPasswordsFromTheStandardTable) {
+    Buffer RandomBuffer{};
+    InitSTDBuf(RandomBuffer.data());
     std::string Password;
-    Generate_Password(RandomBuffer, SpecialsOnly, 1024, Password);
+    EXPECT_TRUE(Generate_Password(RandomBuffer, TClasses{}, 16, Password));
+    EXPECT_EQ(Password, "x5(Zc3$r5KBEu:3-");
+    EXPECT_EQ(Sha256(RandomBuffer),
+              "a5f4a6e9af40571408f932cb44bf0cbeee6861f4179636251045e68cea945b2f");
 
-    std::string Expected;
-    ChangeCodeMatrix(Reference.data(), Reference.data(), RandomBufferSize);
-    int Changes = 1;
-    for (std::size_t Position = 0; Expected.size() < 1024;) {
-        const char Char = char(Reference[Position]);
-        if (In(Specials, Char) && Check_Partial(Expected, uint8_t(Char)))
-            Expected += Char;
-        if (++Position == Reference.size()) {
-            ChangeCodeMatrix(Reference.data(), Reference.data(), RandomBufferSize);
-            ++Changes;
-            Position = 0;
-        }
-    }
-    EXPECT_EQ(Password, Expected);
-    EXPECT_EQ(RandomBuffer, Reference);
-    // 31 of 256 bytes are specials: the draw had to go round the buffer several times.
-    EXPECT_GT(Changes, 4);
+    InitSTDBuf(RandomBuffer.data());
+    EXPECT_TRUE(Generate_Password(RandomBuffer, TClasses{false, false, false, true, false}, 1024,
+                                  Password));
+    EXPECT_EQ(Sha256(Password), "b572a226b88f99bd2ca8f62e1134a9284c6816c8d5fbe470fb5537070fe16f6b");
+    EXPECT_EQ(Sha256(RandomBuffer),
+              "ab731bd56e0b604177ce1863397176a1bf374767558dde9e84c2160ad6201d0b");
 }
 
 TEST(PasswordDraw, NoClassDrawsNothing) {

@@ -71,9 +71,8 @@ alignas(64) constexpr std::uint8_t kReverse[64] = {
 
 } // namespace
 
-// ---- AVX2: 32 positions at a time, table lookups by byte shuffles.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+// ---- AVX2: 32 positions at a time, table lookups by byte shuffles. Every function here carries
+// the target attribute, so that the rest of the file stays runnable on any x86-64.
 
 namespace {
 
@@ -83,14 +82,14 @@ namespace {
 template <int S> struct Avx2Table {
     __m256i chunk[16];
 
-    explicit Avx2Table(const std::uint8_t *src) noexcept {
+    TRV_TARGET_AVX2 explicit Avx2Table(const std::uint8_t *src) noexcept {
         for (int t = 0; t < 16; ++t) {
             chunk[t] = _mm256_broadcastsi128_si256(reachable(src, t));
         }
     }
 
     // Entries 16t .. 16t + 15: the bytes at MatrixIndex of those values.
-    static __m128i reachable(const std::uint8_t *src, int t) noexcept {
+    TRV_TARGET_AVX2 static __m128i reachable(const std::uint8_t *src, int t) noexcept {
         const auto *v = reinterpret_cast<const __m128i *>(src);
         if constexpr (S == 128) {
             const __m128i half = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(src + 8 * t));
@@ -111,7 +110,7 @@ template <int S> struct Avx2Table {
         }
     }
 
-    __m256i lookup(__m256i x) const noexcept {
+    TRV_TARGET_AVX2 __m256i lookup(__m256i x) const noexcept {
         const __m256i low = _mm256_and_si256(x, _mm256_set1_epi8(0x0F));
         __m256i r[16];
         for (int t = 0; t < 16; ++t) {
@@ -129,11 +128,11 @@ template <int S> struct Avx2Table {
 };
 
 // (complement of x) shifted right by one bit within each byte.
-inline __m256i complement_shr1(__m256i x) noexcept {
+TRV_TARGET_AVX2 inline __m256i complement_shr1(__m256i x) noexcept {
     return _mm256_andnot_si256(_mm256_srli_epi16(x, 1), _mm256_set1_epi8(0x7F));
 }
 
-inline __m256i reversed(__m256i x) noexcept {
+TRV_TARGET_AVX2 inline __m256i reversed(__m256i x) noexcept {
     const __m256i in_halves = _mm256_shuffle_epi8(
         x, _mm256_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5,
                            6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
@@ -141,7 +140,8 @@ inline __m256i reversed(__m256i x) noexcept {
 }
 
 template <int S, class Form, class Char>
-void mix_text_avx2(const Char *text, const std::uint8_t *q, std::uint8_t *o) noexcept {
+TRV_TARGET_AVX2 void mix_text_avx2(const Char *text, const std::uint8_t *q,
+                                   std::uint8_t *o) noexcept {
     const Avx2Table<S> table(q);
     const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i *>(kLanes));
     // Each block of 32 positions stays in a register through all characters.
@@ -164,7 +164,8 @@ void mix_text_avx2(const Char *text, const std::uint8_t *q, std::uint8_t *o) noe
 
 } // namespace
 
-template <int S> void change_step_avx2(const std::uint8_t *key, std::uint8_t *m) noexcept {
+template <int S>
+TRV_TARGET_AVX2 void change_step_avx2(const std::uint8_t *key, std::uint8_t *m) noexcept {
     // The tables hold the state before the step; m's own block is loaded before it is rewritten.
     const Avx2Table<S> p(m);
     const Avx2Table<S> k(key);
@@ -193,11 +194,7 @@ template void change_step_avx2<256>(const std::uint8_t *, std::uint8_t *) noexce
 template void change_step_avx2<512>(const std::uint8_t *, std::uint8_t *) noexcept;
 template void change_step_avx2<1024>(const std::uint8_t *, std::uint8_t *) noexcept;
 
-#pragma GCC pop_options
-
 // ---- AVX-512 VBMI: 64 positions at a time, table lookups by two-register byte permutes.
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512vbmi")
 // GCC 12's own AVX-512 headers start some conversions from an undefined vector on purpose.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -209,7 +206,7 @@ namespace {
 template <int S> struct IndexTable {
     __m512i t[4];
 
-    explicit IndexTable(const std::uint8_t *src) noexcept {
+    TRV_TARGET_VBMI explicit IndexTable(const std::uint8_t *src) noexcept {
         for (int k = 0; k < 4; ++k) {
             if constexpr (S == 128) {
                 t[k] = k < 2 ? _mm512_loadu_si512(src + 64 * k) : _mm512_setzero_si512();
@@ -230,7 +227,7 @@ template <int S> struct IndexTable {
         }
     }
 
-    __m512i lookup(__m512i x) const noexcept {
+    TRV_TARGET_VBMI __m512i lookup(__m512i x) const noexcept {
         if constexpr (S == 128) {
             // The permute reads the low seven index bits only, so the bit that the 16-bit shift
             // carries into bit 7 does no harm.
@@ -244,12 +241,13 @@ template <int S> struct IndexTable {
 };
 
 // (complement of x) shifted right by one bit within each byte.
-inline __m512i complement_shr1(__m512i x) noexcept {
+TRV_TARGET_VBMI inline __m512i complement_shr1(__m512i x) noexcept {
     return _mm512_andnot_si512(_mm512_srli_epi16(x, 1), _mm512_set1_epi8(0x7F));
 }
 
 template <int S, class Form, class Char>
-void mix_text_vbmi(const Char *text, const std::uint8_t *q, std::uint8_t *o) noexcept {
+TRV_TARGET_VBMI void mix_text_vbmi(const Char *text, const std::uint8_t *q,
+                                   std::uint8_t *o) noexcept {
     const IndexTable<S> table(q);
     const __m512i lanes = _mm512_load_si512(kLanes);
     // Each block of 64 positions stays in a register through all characters.
@@ -272,7 +270,8 @@ void mix_text_vbmi(const Char *text, const std::uint8_t *q, std::uint8_t *o) noe
 
 } // namespace
 
-template <int S> void change_step_vbmi(const std::uint8_t *key, std::uint8_t *m) noexcept {
+template <int S>
+TRV_TARGET_VBMI void change_step_vbmi(const std::uint8_t *key, std::uint8_t *m) noexcept {
     // The tables hold the state before the step; m's own block is loaded before it is rewritten.
     const IndexTable<S> p(m);
     const IndexTable<S> k(key);
@@ -303,7 +302,6 @@ template void change_step_vbmi<512>(const std::uint8_t *, std::uint8_t *) noexce
 template void change_step_vbmi<1024>(const std::uint8_t *, std::uint8_t *) noexcept;
 
 #pragma GCC diagnostic pop
-#pragma GCC pop_options
 
 #else
 

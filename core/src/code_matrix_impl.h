@@ -68,10 +68,23 @@ VectorLevel vector_level() noexcept;
 // CPU that has the higher ones. Not for use while other threads run matrix routines.
 void set_vector_cap(VectorLevel cap) noexcept;
 
+// The vector forms are compiled for their units function by function (GCC and clang alike), so
+// that nothing else in the library needs those units; declaration and definition carry the
+// same attribute.
+#if defined(__x86_64__)
+#define TRV_TARGET_AVX2 __attribute__((target("avx2")))
+#define TRV_TARGET_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#else
+#define TRV_TARGET_AVX2
+#define TRV_TARGET_VBMI
+#endif
+
 // The change step with the key in a buffer of its own, 32 or 64 positions at a time. Only for
 // a key that does not overlap m, and only at a level that vector_level() allows.
-template <int S> void change_step_avx2(const std::uint8_t *key, std::uint8_t *m) noexcept;
-template <int S> void change_step_vbmi(const std::uint8_t *key, std::uint8_t *m) noexcept;
+template <int S>
+TRV_TARGET_AVX2 void change_step_avx2(const std::uint8_t *key, std::uint8_t *m) noexcept;
+template <int S>
+TRV_TARGET_VBMI void change_step_vbmi(const std::uint8_t *key, std::uint8_t *m) noexcept;
 
 inline bool disjoint(const std::uint8_t *key, const std::uint8_t *m, int size) noexcept {
     const auto k = reinterpret_cast<std::uintptr_t>(key);

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -158,38 +157,38 @@ TEST_F(EngineApi, AbortFromTheEventLoopStopsAtTheNextChunk) {
 }
 
 // A call from another thread while one runs is refused with a text of its own; the running call
-// keeps its result and its text.
+// keeps its result and its text. The other thread is started and joined from the events that
+// the running call serves, so it meets that call whatever the scheduler does.
 TEST_F(EngineApi, ASecondCallWhileOneRunsIsRefused) {
-    write_file(dir.path("big"), random_bytes(32 * 1024 * 1024));
-    std::atomic<bool> done{false};
-    int32_t refused = -1;
-    std::u16string refused_text;
+    write_file(dir.path("a"), random_bytes(64 * 1024));
     const std::u16string from = std::filesystem::path(dir.path("missing")).u16string();
     const std::u16string to = std::filesystem::path(dir.path("out")).u16string();
-    auto second_caller = [&] {
-        TTervunData d{};
-        d.SourceFile = from.c_str();
-        d.TargetFile = to.c_str();
-        d.Passphrase1 = "x";
-        d.Passphrase2 = "";
-        while (!done && refused != 2) {
+    bool served = false;
+    int32_t refused = -1;
+    std::u16string refused_text;
+    std::u16string running_text = u"not read";
+    QTimer::singleShot(0, [&] {
+        served = true;
+        std::thread([&] {
+            TTervunData d{};
+            d.SourceFile = from.c_str();
+            d.TargetFile = to.c_str();
+            d.Passphrase1 = "x";
+            d.Passphrase2 = "";
             refused = engine.decode(nullptr, &d);
             refused_text = engine.last_error();
-        }
-    };
-    // Started from the events the running call serves, so the running call holds the guard.
-    std::thread other;
-    QTimer::singleShot(0, [&] { other = std::thread(second_caller); });
-    const int32_t result = engine.encode(nullptr, &record(dir.path("big"), dir.path("big.trv")));
-    const std::u16string text = error_text();
-    done = true;
-    ASSERT_TRUE(other.joinable()) << "the running call served no events";
-    other.join();
-    EXPECT_EQ(result, 0);
-    EXPECT_TRUE(text.empty()) << std::string(text.begin(), text.end());
-    ASSERT_EQ(refused, 2) << "the other thread never met the running call";
+        }).join();
+        running_text = engine.last_error();
+    });
+    const int32_t result = engine.encode(nullptr, &record(dir.path("a"), dir.path("a.trv")));
+    ASSERT_TRUE(served) << "the running call served no events";
+    EXPECT_EQ(refused, 2);
     EXPECT_EQ(refused_text, u"Es läuft bereits eine Ver- oder Entschlüsselung.");
+    EXPECT_TRUE(running_text.empty()) << std::string(running_text.begin(), running_text.end());
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(error_text().empty());
     EXPECT_FALSE(std::filesystem::exists(dir.path("out")));
+    EXPECT_EQ(engine.decode(nullptr, &record(dir.path("a.trv"), dir.path("b"))), 0);
 }
 
 TEST_F(EngineApi, AbortOutsideACallHasNoEffect) {
