@@ -2,10 +2,14 @@
 # (RELRO, BIND_NOW), a position independent program, every compile unit built with the stack
 # protector, stack clash and control-flow protection, and fortified C library calls and the
 # stack protector's check where the code has buffers.
-# cmake -DPROGRAM=<file> -DLIBRARIES=<file;...> -DGUARDED=<file;...> [-DREADELF=readelf]
-#       -P check_hardening.cmake
-# GUARDED: the binaries with functions that keep arrays on the stack.
+# cmake -DPROGRAM=<file> -DLIBRARIES=<file;...> -DGUARDED=<file;...> -DFLAGS=<flag;...>
+#       [-DREADELF=readelf] -P check_hardening.cmake
+# GUARDED: the binaries with functions that keep arrays on the stack. FLAGS: the code
+# generation flags every compile unit records.
 cmake_minimum_required(VERSION 3.25)
+if(NOT FLAGS)
+  message(FATAL_ERROR "FLAGS not given")
+endif()
 if(NOT READELF)
   set(READELF readelf)
 endif()
@@ -45,7 +49,7 @@ foreach(file IN LISTS PROGRAM LIBRARIES)
   if(NOT producers)
     fail("${name}: no compile units recorded (built without debug information?)")
   endif()
-  foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
+  foreach(flag IN LISTS FLAGS)
     foreach(producer IN LISTS producers)
       string(FIND "${producer}" " ${flag}" at)
       if(at EQUAL -1)

@@ -8,14 +8,16 @@ include(CheckPIESupported)
 check_pie_supported(LANGUAGES C CXX)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
-add_compile_options(-fstack-protector-strong)
+# TERVUN_HARDENING_FLAGS: the code generation flags in use (the hardening test looks for them).
+set(TERVUN_HARDENING_FLAGS -fstack-protector-strong)
 foreach(flag -fstack-clash-protection -fcf-protection)
   string(MAKE_C_IDENTIFIER "TERVUN_HAS${flag}" var)
   check_c_compiler_flag(${flag} ${var})
   if(${var})
-    add_compile_options(${flag})
+    list(APPEND TERVUN_HARDENING_FLAGS ${flag})
   endif()
 endforeach()
+add_compile_options(${TERVUN_HARDENING_FLAGS})
 
 # Level 3 where the compiler can size objects at run time; fortification needs optimisation,
 # so a Debug build goes without. A level the compiler sets by itself is replaced.
