@@ -27,6 +27,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QString>
 
@@ -69,6 +70,10 @@ THauptfenster::THauptfenster(QWidget *Parent)
     Hauptfenster = this;
     RegisterPictures();
     ui->setupUi(this);
+    // The program's mark in the title bar and the task bar; the application's dialogs show it too.
+    const QIcon Icon(QStringLiteral(":/pictures/tervun.svg"));
+    QGuiApplication::setWindowIcon(Icon);
+    setWindowIcon(Icon);
 
     connect(ui->LB_Tervun, &TLabel::clicked, this, [this] { LB_TervunClick(ui->LB_Tervun); });
     connect(ui->LB_TervunMSG, &TLabel::clicked, this,

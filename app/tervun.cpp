@@ -15,6 +15,8 @@ int main(int argc, char *argv[]) {
     QApplication Application(argc, argv);
     // The application title.
     QApplication::setApplicationName(text_convert::ToQString(constants::_caption));
+    // Ties the window to the desktop entry tervun.desktop (the task bar's icon under Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("tervun"));
     // The update check's download library loads while the window is built.
     platform::PrepareHttp();
     // trvcore's long routines keep the window alive through this handler.

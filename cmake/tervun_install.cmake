@@ -15,3 +15,9 @@ function(tervun_install_module)
     RUNTIME DESTINATION ${TERVUN_INSTALL_APPDIR}
     LIBRARY DESTINATION ${TERVUN_INSTALL_APPDIR})
 endfunction()
+
+# Who answers for the package (its control file, changelog and copyright), and the date of
+# this release (the changelog, the man page, the metainfo).
+set(TERVUN_MAINTAINER "Tervun <tervun@tervun.example>")
+set(TERVUN_RELEASE_DATE 2026-12-16)
+set(TERVUN_RELEASE_DATE_RFC "Wed, 16 Dec 2026 00:00:00 +0000")

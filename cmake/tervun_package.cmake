@@ -3,28 +3,38 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tervun)
 set(CPACK_PACKAGE_VENDOR "Tervun")
-set(CPACK_PACKAGE_CONTACT "Tervun <tervun@tervun.example>")
+set(CPACK_PACKAGE_CONTACT "${TERVUN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "Protects files and texts with passphrases, erases files, generates passwords")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Tervun protects files and short texts with passphrases and a key matrix, erases files
-beyond recovery and generates passwords.")
+  "Tervun protects files and short texts with passphrases and a key matrix,
+erases files beyond recovery and generates passwords.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TERVUN_WEB_HOST}")
+# The web page opens through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 # The libraries the deliverables link (Qt widgets and svg, libsodium) name their packages
-# through dpkg-shlibdeps (run in the staging folder); the core library lies beside the program.
-# libcurl is loaded at run time, so dpkg-shlibdeps does not see it.
+# through dpkg-shlibdeps when cpack runs; the core library lies beside the program. The Qt
+# platform plugins are loaded at run time, and so is libcurl: dpkg-shlibdeps does not see them.
+set(TERVUN_PACKAGE_RUNTIME_DEPENDS "qt6-qpa-plugins, libcurl4")
 find_program(TERVUN_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TERVUN_DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
-    ".${CPACK_PACKAGING_INSTALL_PREFIX}/${TERVUN_INSTALL_APPDIR}")
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libcurl4")
+  set(TERVUN_PACKAGE_BINARIES "")
+  foreach(target IN ITEMS Tervun trvcore tervun lng_german lng_english)
+    if(TARGET ${target})
+      list(APPEND TERVUN_PACKAGE_BINARIES "$<TARGET_FILE:${target}>")
+    endif()
+  endforeach()
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/tervun_package_depends.cmake.in
+    ${CMAKE_BINARY_DIR}/tervun_package_depends.cmake.in @ONLY)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/tervun_package_depends.cmake
+    INPUT ${CMAKE_BINARY_DIR}/tervun_package_depends.cmake.in)
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/tervun_package_depends.cmake)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6widgets6, libqt6svg6, qt6-qpa-plugins, libsodium23, libcurl4")
+    "libqt6widgets6, libqt6svg6, libsodium23, ${TERVUN_PACKAGE_RUNTIME_DEPENDS}")
 endif()
 include(CPack)

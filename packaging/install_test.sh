@@ -3,7 +3,12 @@
 #   install_test.sh layout <build dir>   the layout, then the launcher, run by its owner in a
 #                                        writable prefix and by an unprivileged user in a
 #                                        read-only one
-#   install_test.sh desktop <build dir>  the desktop entry and the icon
+#   install_test.sh desktop <build dir>  the desktop entry, the icon, the metainfo, the man page
+#   install_test.sh package <build dir>  the Debian package: its control data, its files,
+#                                        lintian, and its launcher sharing the user's folder
+#                                        with an install into a prefix
+#   install_test.sh window <build dir>   the program on a virtual display: its window's class
+#                                        is the entry's StartupWMClass, and it has the icon
 # Exit 77: skipped.
 set -eu
 
@@ -52,7 +57,7 @@ if [ "${1:-}" = "--as-user" ]; then
 fi
 
 mode=$1
-build=$2
+build=$(cd "$2" && pwd)
 cmake=${CMAKE_COMMAND:-cmake}
 
 tmp=$(mktemp -d)
@@ -67,7 +72,6 @@ if [ "$mode" = desktop ]; then
     }
     # A prefix with characters the entry has to quote, given relative to where the install runs.
     prefix="$tmp/my \$prefix"
-    build=$(cd "$build" && pwd)
     (cd "$tmp" && "$cmake" --install "$build" --prefix "my \$prefix" --component desktop >/dev/null)
     entry=$prefix/share/applications/tervun.desktop
     [ -f "$entry" ] || fail "no $entry"
@@ -75,7 +79,153 @@ if [ "$mode" = desktop ]; then
     grep -qx 'Exec="'"$tmp"'/my \\\\$prefix/bin/tervun"' "$entry" ||
         fail "Exec does not name the launcher: $(grep '^Exec=' "$entry")"
     grep -qx "Icon=tervun" "$entry" || fail "Icon is not tervun"
+    grep -qx "StartupNotify=true" "$entry" || fail "no StartupNotify"
+    grep -qx "Categories=Utility;Security;Qt;" "$entry" || fail "$(grep '^Categories=' "$entry")"
     [ -f "$prefix/share/icons/hicolor/scalable/apps/tervun.svg" ] || fail "no icon"
+    "$cmake" --install "$build" --prefix "$prefix" >/dev/null
+    man=$prefix/share/man/man1/tervun.1.gz
+    [ -f "$man" ] || fail "no $man"
+    if command -v man >/dev/null; then
+        # The page renders without complaints and says where the settings are.
+        text=$(MANWIDTH=200 man --warnings -l "$man" 2>"$tmp/man.err") || fail "man fails on $man"
+        [ ! -s "$tmp/man.err" ] || fail "man warns: $(cat "$tmp/man.err")"
+        echo "$text" | grep -q 'XDG_DATA_HOME/tervun' || fail "the man page does not name the folder"
+    fi
+    metainfo=$prefix/share/metainfo/example.tervun.tervun.metainfo.xml
+    [ -f "$metainfo" ] || fail "no $metainfo"
+    command -v appstreamcli >/dev/null || {
+        echo "appstreamcli is not installed: the metainfo was not validated"
+        exit 77
+    }
+    appstreamcli validate --no-net --pedantic --explain "$metainfo" ||
+        fail "appstreamcli rejects $metainfo"
+    exit 0
+fi
+
+# The user that starts the installed program: nobody when the tests run as root (the prefix is
+# then read-only for that user), otherwise the user running the tests.
+home=$tmp/home
+mkdir "$home"
+if [ "$(id -u)" -eq 0 ]; then
+    chown 65534:65534 "$home"
+    as_user() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+else
+    as_user() { "$@"; }
+fi
+cp "$0" "$tmp/install_test.sh"
+chmod 644 "$tmp/install_test.sh"
+# start_as_user <appdir> <launcher> [env settings...]: the working directory the program got.
+start_as_user() {
+    start_dir=$1
+    start_launcher=$2
+    shift 2
+    as_user env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_RUNTIME_DIR "$@" HOME="$home" \
+        sh "$tmp/install_test.sh" --as-user "$start_dir" "$home/run.log" "$start_launcher"
+}
+
+if [ "$mode" = package ]; then
+    command -v dpkg-deb >/dev/null || {
+        echo "dpkg-deb is not installed"
+        exit 77
+    }
+    [ -f "$build/CPackConfig.cmake" ] || fail "no CPackConfig.cmake in $build"
+    (cd "$tmp" && "${CPACK_COMMAND:-cpack}" -G DEB -B "$tmp/pkg" --config "$build/CPackConfig.cmake" \
+        >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
+    deb=$(ls "$tmp"/pkg/tervun_*.deb)
+    [ "$(dpkg-deb -f "$deb" Recommends)" = xdg-utils ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    for p in libqt6widgets6 libqt6svg6 libsodium23 qt6-qpa-plugins libcurl4; do
+        echo "$depends" | grep -q "\b$p\b" || fail "Depends lacks $p: $depends"
+    done
+    dpkg-deb -e "$deb" "$tmp/control"
+    for script in preinst postinst prerm postrm; do
+        [ ! -e "$tmp/control/$script" ] || fail "the package has a $script: $(cat "$tmp/control/$script")"
+    done
+    dpkg-deb -c "$deb" | sed 's/.* \.//' >"$tmp/files"
+    for file in /usr/bin/tervun /usr/lib/tervun/Tervun /usr/share/doc/tervun/copyright \
+        /usr/share/doc/tervun/changelog.gz /usr/share/man/man1/tervun.1.gz \
+        /usr/share/applications/tervun.desktop /usr/share/icons/hicolor/scalable/apps/tervun.svg \
+        /usr/share/metainfo/example.tervun.tervun.metainfo.xml; do
+        grep -qx "$file" "$tmp/files" || fail "the package lacks $file"
+    done
+    # The licence is the usage terms the program shows.
+    dpkg-deb -x "$deb" "$tmp/root"
+    grep -q '^ Nutzungsbedingungen für TERVUN Kestrum$' "$tmp/root/usr/share/doc/tervun/copyright" ||
+        fail "the copyright file lacks the usage terms"
+    grep -qx 'Exec=/usr/bin/tervun' "$tmp/root/usr/share/applications/tervun.desktop" ||
+        fail "the package's entry: $(grep '^Exec=' "$tmp/root/usr/share/applications/tervun.desktop")"
+
+    # The package's launcher and that of an install into a prefix keep one settings folder.
+    "$cmake" --install "$build" --prefix "$prefix" >/dev/null
+    chmod -R a+rX "$tmp/root" "$prefix"
+    userdir=$home/.local/share/tervun
+    for copy in "$prefix" "$tmp/root/usr"; do
+        dir=$(cd "$copy/lib/tervun" && pwd -P)
+        cwd=$(start_as_user "$dir" "$copy/bin/tervun" -u XDG_DATA_HOME)
+        [ "$cwd" = "$userdir" ] || fail "$copy/bin/tervun started the program in $cwd"
+        [ "$(readlink "$userdir/tervun.so")" = "$dir/tervun.so" ] || fail "the links are not to $dir"
+        [ -f "$userdir/tervun.ini" ] && [ ! -L "$userdir/tervun.ini" ] ||
+            fail "no settings file in $userdir"
+        [ ! -e "$dir/tervun.ini" ] || fail "a settings file in $dir"
+    done
+
+    if ! command -v lintian >/dev/null; then
+        echo "lintian is not installed: the package was not checked by it"
+        exit 77
+    fi
+    lintian --fail-on error,warning --allow-root "$deb" || fail "lintian finds faults in $deb"
+    exit 0
+fi
+
+if [ "$mode" = window ]; then
+    for tool in Xvfb xprop xwininfo; do
+        command -v $tool >/dev/null || {
+            echo "$tool is not installed"
+            exit 77
+        }
+    done
+    "$cmake" --install "$build" --prefix "$prefix" >/dev/null
+    class=$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/tervun.desktop")
+    [ -n "$class" ] || fail "the desktop entry has no StartupWMClass"
+    n=200
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do
+        n=$((n + 1))
+    done
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+    xvfb=$!
+    trap 'kill "$xvfb" "${program:-}" 2>/dev/null; chmod -R u+w "$tmp" 2>/dev/null; rm -rf "$tmp"' EXIT
+    HOME=$home DISPLAY=":$n" QT_QPA_PLATFORM=xcb "$prefix/bin/tervun" >"$tmp/run.log" 2>&1 &
+    program=$!
+    # The window with the entry's class, once mapped.
+    deadline=$(($(date +%s) + 30))
+    while :; do
+        window=$(DISPLAY=":$n" xwininfo -root -tree 2>/dev/null |
+            grep -F "\"$class\")" | grep -v ' 1x1+' | awk '{print $1; exit}') || true
+        [ -z "$window" ] || break
+        [ "$(date +%s)" -le "$deadline" ] || {
+            cat "$tmp/run.log" >&2
+            DISPLAY=":$n" xwininfo -root -tree >&2 || true
+            fail "no window of class $class within 30 s"
+        }
+        sleep 0.2
+    done
+    DISPLAY=":$n" xprop -id "$window" WM_CLASS | grep -qF ", \"$class\"" ||
+        fail "the window's class is not $class: $(DISPLAY=":$n" xprop -id "$window" WM_CLASS)"
+    # The first icon of _NET_WM_ICON (width, height, then ARGB pixels): the teal tile with the
+    # white keyhole.
+    DISPLAY=":$n" xprop -notype -len 1000000 -id "$window" -f _NET_WM_ICON 32c _NET_WM_ICON |
+        sed 's/^[^=]*=//' | tr ',' '\n' | awk '
+            NR == 1 { w = $1; next }
+            NR == 2 { h = $1; n = w * h; next }
+            NR - 2 > n { exit }
+            { a = int($1 / 16777216); r = int($1 / 65536) % 256; g = int($1 / 256) % 256; b = $1 % 256
+              if (a == 255 && r == 255 && g == 255 && b == 255) white++
+              if (a == 255 && r < 80 && g > 110 && b > 110) teal++ }
+            END { printf "%d %d %d %d\n", w, h, white, teal }' >"$tmp/icon"
+    read -r w h white teal <"$tmp/icon"
+    [ "${w:-0}" -gt 0 ] && [ "${h:-0}" -gt 0 ] || fail "the window has no icon"
+    [ "$white" -gt 0 ] && [ "$teal" -gt $((w * h / 3)) ] ||
+        fail "the window's ${w}x$h icon is not the program's mark ($white white, $teal teal pixels)"
     exit 0
 fi
 
@@ -97,29 +247,21 @@ done
 runpath=$(readelf -d "$appdir/Tervun" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
 [ "$runpath" = '$ORIGIN' ] || fail "the program's run path is '$runpath'"
 
-# The owner of a writable prefix runs the program in the program folder.
-cwd=$(watch_start "$appdir" "$tmp/owner.log" "$launcher")
-[ "$cwd" = "$appdir" ] || fail "started in $cwd, not in $appdir"
+# The owner of a writable prefix, too, runs the program in the per-user folder, and the
+# settings file is written there, not beside the installed program.
+owner=$tmp/owner
+mkdir "$owner"
+cwd=$(env -u XDG_DATA_HOME HOME="$owner" sh "$0" --as-user "$appdir" "$tmp/owner.log" "$launcher")
+[ "$cwd" = "$owner/.local/share/tervun" ] || fail "the owner started in $cwd"
+[ -f "$cwd/tervun.ini" ] && [ ! -e "$appdir/tervun.ini" ] ||
+    fail "the settings file is not in $cwd alone"
 
 # A settings file of whoever ran the program there is no deliverable: no user gets a link to it.
 echo "[Tervun]" >"$appdir/tervun.ini"
 
-home=$tmp/home
-mkdir "$home"
-if [ "$(id -u)" -eq 0 ]; then
-    # Installed by root and started by nobody: the prefix is read-only for that user.
-    chown 65534:65534 "$home"
-    as_user() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
-else
-    chmod -R a-w "$prefix"
-    as_user() { "$@"; }
-fi
-cp "$0" "$tmp/install_test.sh"
-chmod 644 "$tmp/install_test.sh"
-start_as_user() {
-    as_user env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_RUNTIME_DIR "$@" HOME="$home" \
-        sh "$tmp/install_test.sh" --as-user "$appdir" "$home/run.log" "$launcher"
-}
+# Installed by root and started by nobody, or made read-only: the prefix is read-only for the
+# user.
+[ "$(id -u)" -eq 0 ] || chmod -R a-w "$prefix"
 
 check_links() {
     for file in "$appdir"/Tervun "$appdir"/*.so "$appdir"/*.so.*; do
@@ -132,9 +274,10 @@ check_links() {
 
 # A user without XDG_DATA_HOME: ~/.local/share/tervun, made by the launcher.
 userdir=$home/.local/share/tervun
-cwd=$(start_as_user -u XDG_DATA_HOME)
+cwd=$(start_as_user "$appdir" "$launcher" -u XDG_DATA_HOME)
 [ "$cwd" = "$userdir" ] || fail "started in $cwd, not in $userdir"
 check_links "$userdir"
+[ -f "$userdir/tervun.ini" ] || fail "no settings file in $userdir"
 
 # A user with XDG_DATA_HOME and a folder from an earlier install: a link to a module that is
 # gone, a link to an old place, the user's own settings file and module stay as they are.
@@ -144,7 +287,7 @@ as_user mkdir -p "$userdir"
 as_user ln -s "$appdir/lng.removed.so" "$userdir/lng.removed.so"
 as_user ln -s "$tmp/old/lib/tervun/tervun.so" "$userdir/tervun.so"
 as_user sh -c 'echo "[Tervun]" >"$1/tervun.ini" && echo mine >"$1/lng.mine.so"' sh "$userdir"
-cwd=$(start_as_user XDG_DATA_HOME="$data")
+cwd=$(start_as_user "$appdir" "$launcher" XDG_DATA_HOME="$data")
 [ "$cwd" = "$userdir" ] || fail "started in $cwd, not in $userdir"
 check_links "$userdir"
 [ ! -L "$userdir/lng.removed.so" ] || fail "the link to a removed module stays"

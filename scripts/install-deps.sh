@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs that are missing; does nothing when all are there.
+# Installs the Debian 12 packages the project needs that are missing; does nothing when all are
+# there. Installing takes root or sudo; without either it names the packages and the command
+# and stops (exit 1).
 set -euo pipefail
 
 packages=(
@@ -10,17 +12,14 @@ packages=(
   # The window's fonts (DejaVu; a Courier for the fixed-pitch memos): the GUI tests measure
   # captions, so they need the same faces as the program.
   fonts-dejavu-core fonts-urw-base35
-  # The install test checks the desktop entry with desktop-file-validate.
-  desktop-file-utils
+  # The install tests check the desktop entry, the metainfo and the Debian package, and start
+  # the installed program on a virtual display to read its window's class and icon.
+  desktop-file-utils appstream lintian dpkg-dev fakeroot file xvfb xauth x11-utils
   # The fuzz targets: clang with its libFuzzer runtime.
   clang libclang-rt-14-dev
   # Qt's translations of its own buttons and dialogs, loaded for the system's language.
   qt6-translations-l10n
 )
-if [ "${1:-}" = "--run" ]; then
-  # A virtual display for machines without one.
-  packages+=(xvfb xauth)
-fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -30,10 +29,19 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    {
+      echo "install-deps.sh: these packages are missing: ${missing[*]}"
+      echo "Installing them needs root, and sudo is not installed. Run as root (su asks for"
+      echo "root's password):"
+      echo "  su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'"
+    } >&2
+    exit 1
+  fi
   sudo_cmd=(sudo)
 fi
+echo "Installing: ${missing[*]}"
 "${sudo_cmd[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -3,7 +3,7 @@
 # (the program, libtrvcore.so and whatever modules were built) as its working directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh --run
+scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
 

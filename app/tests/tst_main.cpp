@@ -23,6 +23,8 @@
 #include <QClipboard>
 #include <QEnterEvent>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,6 +115,7 @@ private slots:
     void startUpState();
     void appDirIsTheWorkingDirectory();
     void embeddedFrames();
+    void windowIcon();
     void fehler_data();
     void fehler();
     void formResize_data();
@@ -260,6 +263,22 @@ void TestMain::embeddedFrames() {
     QVERIFY(qobject_cast<TFrame_Version *>(F.Frame_Version1));
     QCOMPARE(F.Frame_Wipe1->WipeTimer.interval(), 1000);
     QCOMPARE(TFrame_Wipe().WipeTimer.interval(), 100); // the frame's own form
+}
+
+// The window and the application carry the program's mark: a teal tile, rounded, with a white
+// keyhole.
+void TestMain::windowIcon() {
+    TempAppDir Dir;
+    MainWindow W(false);
+    for (const QIcon &Icon : {W->windowIcon(), QGuiApplication::windowIcon()}) {
+        const QImage Image = Icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(Image.size(), QSize(64, 64));
+        QCOMPARE(qAlpha(Image.pixel(0, 0)), 0);
+        QCOMPARE(Image.pixel(32, 20), qRgb(255, 255, 255));
+        const QColor Tile = Image.pixelColor(10, 54);
+        QVERIFY2(Tile.green() > 120 && Tile.blue() > 120 && Tile.red() < 60,
+                 qPrintable(Tile.name()));
+    }
 }
 
 void TestMain::fehler_data() {
