@@ -47,6 +47,20 @@ protected:
         return data;
     }
     std::u16string error_text() const { return engine.last_error(); }
+    // The tests' build of the module takes a chunk size, so that a few MiB make many chunks.
+    static constexpr uint32_t kSmallChunk = 64 * 1024;
+    using SetChunk = void (*)(uint32_t);
+    SetChunk set_chunk() const {
+        return reinterpret_cast<SetChunk>(dlsym(engine.handle, "TervunTestSetChunkBytes"));
+    }
+    void small_chunks() {
+        ASSERT_NE(set_chunk(), nullptr);
+        set_chunk()(kSmallChunk);
+    }
+    void TearDown() override {
+        if (set_chunk())
+            set_chunk()(0);
+    }
 };
 
 TEST_F(EngineApi, VersionAndMatrix) {
@@ -135,7 +149,8 @@ TEST_F(EngineApi, BadRecordsAreRefusedWithAText) {
 TEST_F(EngineApi, AbortFromTheEventLoopStopsAtTheNextChunk) {
     // Many more chunks than are in flight at once: the progress passes 30 % before the last one
     // is read.
-    write_file(dir.path("big"), random_bytes(64 * 1024 * 1024));
+    small_chunks();
+    write_file(dir.path("big"), random_bytes(64 * kSmallChunk));
     write_file(dir.path("big.trv"), "older file");
     std::vector<int32_t> polled;
     QTimer timer;
@@ -160,7 +175,8 @@ TEST_F(EngineApi, AbortFromTheEventLoopStopsAtTheNextChunk) {
 // A call from another thread while one runs is refused with a text of its own; the running call
 // keeps its result and its text.
 TEST_F(EngineApi, ASecondCallWhileOneRunsIsRefused) {
-    write_file(dir.path("big"), random_bytes(32 * 1024 * 1024));
+    small_chunks();
+    write_file(dir.path("big"), random_bytes(32 * kSmallChunk));
     std::atomic<bool> done{false};
     int32_t refused = -1;
     std::u16string refused_text;
