@@ -99,7 +99,8 @@ private:
         return !loop_.empty();
     }
     bool is_mount_point() const {
-        struct stat inner {}, outer {};
+        struct stat inner {
+        }, outer{};
         return ::stat(dir_.c_str(), &inner) == 0 && ::stat(base_.c_str(), &outer) == 0 &&
                inner.st_dev != outer.st_dev;
     }

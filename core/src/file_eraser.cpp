@@ -360,8 +360,8 @@ std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *
 } // namespace
 
 void SetEraseBlockSizeForTests(std::size_t bytes) {
-    erase_block_size = bytes == 0 ? kEraseBufferSize
-                                  : std::max(kBlockUnit, bytes / kBlockUnit * kBlockUnit);
+    erase_block_size =
+        bytes == 0 ? kEraseBufferSize : std::max(kBlockUnit, bytes / kBlockUnit * kBlockUnit);
 }
 
 char16_t text_unit(std::int32_t group, std::int32_t x, TextMode mode) {

@@ -148,8 +148,9 @@ TEST_F(SmallBlocks, AFileCutByAnotherProcessIsNeverReportedErased) {
             if (status == -1)
                 ::waitpid(child, &status, 0);
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-            const bool same_blocks = other == Other::nothing ||
-                                     (other == Other::cuts_and_rewrites && rewritten_in == started_in);
+            const bool same_blocks =
+                other == Other::nothing ||
+                (other == Other::cuts_and_rewrites && rewritten_in == started_in);
             if (same_blocks) {
                 EXPECT_EQ(result, 0);
                 EXPECT_FALSE(fs::exists(path));

@@ -237,7 +237,8 @@ std::optional<std::vector<Extent>> physical_extents(const File &file) {
                 return std::nullopt;
             }
             // Unwritten extents turn written when overwritten; only where the bytes lie counts.
-            if (!extents.empty() && extents.back().logical + extents.back().length == e.fe_logical &&
+            if (!extents.empty() &&
+                extents.back().logical + extents.back().length == e.fe_logical &&
                 extents.back().physical + extents.back().length == e.fe_physical) {
                 extents.back().length += e.fe_length;
             } else {
@@ -284,8 +285,8 @@ RenameStatus rename_in_folder(const File &folder, std::u16string_view from,
     if (errno != ENOENT) {
         return RenameStatus::failed;
     }
-    return ::renameat(folder.native(), native_from->c_str(), folder.native(),
-                      native_to->c_str()) == 0
+    return ::renameat(folder.native(), native_from->c_str(), folder.native(), native_to->c_str()) ==
+                   0
                ? RenameStatus::ok
                : RenameStatus::failed;
 }

@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -69,10 +69,12 @@ void remove_if_stale(int dir_fd, const char *name) {
     if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
         st.st_uid != ::geteuid())
         return;
-    const int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    const int fd =
+        ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return;
-    struct stat held {}, again {};
+    struct stat held {
+    }, again{};
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && same_inode(held, st) &&
         ::fstatat(dir_fd, name, &again, AT_SYMLINK_NOFOLLOW) == 0 && same_inode(again, held))
         ::unlinkat(dir_fd, name, 0);
@@ -242,7 +244,8 @@ IoError AtomicOutput::create_named() {
             // Locked while it is written, so that no other run takes it for a leftover; one
             // that did so just before the lock has removed the name, and another is drawn.
             // A file system without locks (ENOLCK) is written unlocked, as before.
-            struct stat held {}, named {};
+            struct stat held {
+            }, named{};
             const bool lockable = ::flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
             if (lockable && ::fstat(fd_, &held) == 0 &&
                 ::fstatat(dir_fd_, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
