@@ -4,6 +4,7 @@
 #include "main.h"
 #include "platform/http.h"
 #include "platform/message_queue.h"
+#include "platform/termination.h"
 #include "text_convert.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@ int main(int argc, char *argv[]) {
     platform::PrepareHttp();
     // trvcore's long routines keep the window alive through this handler.
     platform::InstallTrvcoreMessageHandler();
+    // A logout or kill ends a running operation cleanly instead of mid-file.
+    platform::EndOperationsOnTermination();
     // The buttons and dialogs that Qt draws itself speak the system's language, whichever
     // language module is applied.
     QTranslator QtTexts;

@@ -17,6 +17,9 @@ packages=(
   desktop-file-utils appstream lintian dpkg-dev fakeroot file xvfb xauth x11-utils
   # The fuzz targets: clang with its libFuzzer runtime.
   clang libclang-rt-14-dev
+  # The engine and eraser tests on FAT and exFAT images: mkfs, and FUSE mounts where the kernel
+  # has no driver.
+  dosfstools exfatprogs fusefat exfat-fuse
   # Qt's translations of its own buttons and dialogs, loaded for the system's language.
   qt6-translations-l10n
 )

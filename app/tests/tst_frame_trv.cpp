@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
@@ -102,6 +103,27 @@ void SetPassphrases(TFrame_Tervun &Frame, const std::string &First, const std::s
     Frame.EngineDataPAS.Passphrase2 = Second;
     Frame.EngineDataPAS.EngineParam2 = 1;
 }
+
+// Sets the chunk size of the loaded tests' build of the engine for the scope's length.
+struct SmallChunks {
+    using SetChunk = void (*)(uint32_t);
+    void *Handle = nullptr;
+    SetChunk Set = nullptr;
+    SmallChunks(const TempAppDir &Dir, uint32_t Bytes) {
+        const std::string Path = Dir.path() + tervun_dll::EngineFileName();
+        Handle = dlopen(Path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (Handle != nullptr)
+            Set = reinterpret_cast<SetChunk>(dlsym(Handle, "TervunTestSetChunkBytes"));
+        if (Set != nullptr)
+            Set(Bytes);
+    }
+    ~SmallChunks() {
+        if (Set != nullptr)
+            Set(0);
+        if (Handle != nullptr)
+            dlclose(Handle);
+    }
+};
 
 } // namespace
 
@@ -635,11 +657,15 @@ void TestFrameTervun::engineErrorShowsTheEngineText() {
 void TestFrameTervun::abortDuringALargeFile() {
     TempAppDir Dir;
     REQUIRE_REAL_ENGINE(Dir);
-    // Far more chunks than the engine keeps in flight, so that it is seen part of the way.
-    const std::string Plain = Pattern(64 * 1024 * 1024);
+    // Far more chunks than the engine keeps in flight, so that it is seen part of the way; the
+    // tests' build of the engine takes small chunks for that.
+    constexpr uint32_t Chunk = 64 * 1024;
+    const std::string Plain = Pattern(64 * Chunk);
     Dir.writeFile("Gross.bin", Plain);
     MessageBoxRecorder Boxes;
     MainWindow W;
+    SmallChunks Small(Dir, Chunk);
+    QVERIFY(Small.Set);
     TFrame_Tervun *Frame = W->form().Frame_Tervun1;
     Ui::TFrame_Tervun &F = Frame->form();
     F.E_Quelldatei->setText(QString::fromStdString(Dir.path() + "Gross.bin"));

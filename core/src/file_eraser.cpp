@@ -150,11 +150,14 @@ void build_working_matrix(const std::u16string &pass_key, const Matrix &key, Mat
 // The erase buffer holds what the file needs and no more: its size rounded up to whole matrix
 // states and whole three-byte patterns, at most one block. A file of more than one block gets
 // a whole block, so its blocks follow each other as ever.
+constexpr std::size_t kBlockUnit = 3 * kStateSize;
+static_assert(kEraseBufferSize % kBlockUnit == 0);
+std::size_t erase_block_size = kEraseBufferSize;
+
 std::size_t buffer_size_for(std::int64_t size) {
-    constexpr auto kUnit = static_cast<std::int64_t>(3 * kStateSize);
-    static_assert(kEraseBufferSize % kUnit == 0);
+    constexpr auto kUnit = static_cast<std::int64_t>(kBlockUnit);
     const std::int64_t rounded = (size + kUnit - 1) / kUnit * kUnit;
-    return static_cast<std::size_t>(std::min(rounded, static_cast<std::int64_t>(kEraseBufferSize)));
+    return static_cast<std::size_t>(std::min(rounded, static_cast<std::int64_t>(erase_block_size)));
 }
 
 // Every pass of the plan over the first size bytes of the file, from offset 0, in blocks of
@@ -183,6 +186,14 @@ Result overwrite(const platform::File &file, std::int64_t size, const std::vecto
             build_working_matrix(pass_key, key, work);
         }
 
+        // A file cut since the last pass has given blocks of its data back to the file
+        // system, where the next pass cannot reach them.
+        if (i > 0) {
+            const std::optional<std::int64_t> now = platform::file_size(file);
+            if (!now || *now < size) {
+                return kFailed;
+            }
+        }
         std::int64_t done = 0;
         while (size - done > block) {
             fill_for_block(fill, pass, buffer, buffer.size(), key, work);
@@ -208,6 +219,18 @@ Result overwrite(const platform::File &file, std::int64_t size, const std::vecto
         }
     }
     return kOk;
+}
+
+// True when every byte that before placed on the device is still at that place in after: the
+// passes then wrote over the blocks that held the data. After may hold more (a file that grew).
+bool keeps_extents(const std::vector<platform::Extent> &before,
+                   const std::vector<platform::Extent> &after) {
+    return std::all_of(before.begin(), before.end(), [&](const platform::Extent &b) {
+        return std::any_of(after.begin(), after.end(), [&](const platform::Extent &a) {
+            return a.logical <= b.logical && b.logical + b.length <= a.logical + a.length &&
+                   a.physical - a.logical == b.physical - b.logical;
+        });
+    });
 }
 
 // A file name drawn like RandomText's, from the system's source: racing erases in one folder
@@ -265,6 +288,9 @@ std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *
         return kFailed;
     }
     ProgressMeter meter(progress, pass_count, *size);
+    // Where the data lies: a file cut and written again by another process has moved to other
+    // blocks at the same size.
+    std::optional<std::vector<platform::Extent>> extents = platform::physical_extents(file);
 
     std::unique_ptr<std::uint8_t[]> storage;
     std::span<std::uint8_t> buffer;
@@ -279,6 +305,13 @@ std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *
         }
         platform::serve_message_queue();
         platform::flush(file);
+        if (extents) {
+            std::optional<std::vector<platform::Extent>> after = platform::physical_extents(file);
+            if (!after || !keeps_extents(*extents, *after)) {
+                return kFailed;
+            }
+            extents = std::move(after);
+        }
         const std::optional<std::int64_t> now = platform::file_size(file);
         if (!now) {
             return kFailed;
@@ -325,6 +358,11 @@ std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *
 }
 
 } // namespace
+
+void SetEraseBlockSizeForTests(std::size_t bytes) {
+    erase_block_size =
+        bytes == 0 ? kEraseBufferSize : std::max(kBlockUnit, bytes / kBlockUnit * kBlockUnit);
+}
 
 char16_t text_unit(std::int32_t group, std::int32_t x, TextMode mode) {
     switch (group) {

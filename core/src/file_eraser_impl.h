@@ -18,6 +18,10 @@ inline constexpr std::int32_t kGutmannPasses = 35;
 inline constexpr int kTruncations = 10;
 inline constexpr int kRenames = 30;
 
+// The largest block the passes write at a time is kEraseBufferSize; tests set a smaller one (a
+// multiple of 3 * kStateSize) so that a small file spans many blocks. 0 restores the default.
+void SetEraseBlockSizeForTests(std::size_t bytes);
+
 // Which characters RandomText draws from: pass keys, or file names (letters, digits, "+,-").
 enum class TextMode { key, file_name };
 

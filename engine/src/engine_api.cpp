@@ -40,6 +40,10 @@ static_assert(std::is_same_v<decltype(&TervunPrefDialog), TTervunPrefDialog>);
 
 namespace {
 
+#ifdef TERVUN_TEST_HOOKS
+uint32_t test_chunk_bytes = 0; // 0: the default of EncryptOptions
+#endif
+
 using namespace tervun_engine;
 
 constexpr uint32_t kVersion[3] = {6, 4, 2};
@@ -135,12 +139,22 @@ int32_t run_file_operation(bool encrypt, TTervunData *data) {
     if (encrypt) {
         EncryptOptions options;
         options.strength = data->EngineParam2;
+#ifdef TERVUN_TEST_HOOKS
+        if (test_chunk_bytes != 0)
+            options.chunk_bytes = test_chunk_bytes;
+#endif
         return finish(encrypt_file(*source, *target, secrets, options, observer));
     }
     return finish(decrypt_file(*source, *target, secrets, observer));
 }
 
 } // namespace
+
+#ifdef TERVUN_TEST_HOOKS
+extern "C" __attribute__((visibility("default"))) void TervunTestSetChunkBytes(uint32_t bytes) {
+    test_chunk_bytes = bytes;
+}
+#endif
 
 int32_t TervunEncode(TRVWindowHandle, TTervunData *data) {
     return run_file_operation(true, data);

@@ -46,6 +46,20 @@ protected:
         return data;
     }
     std::u16string error_text() const { return engine.last_error(); }
+    // The tests' build of the module takes a chunk size, so that a few MiB make many chunks.
+    static constexpr uint32_t kSmallChunk = 64 * 1024;
+    using SetChunk = void (*)(uint32_t);
+    SetChunk set_chunk() const {
+        return reinterpret_cast<SetChunk>(dlsym(engine.handle, "TervunTestSetChunkBytes"));
+    }
+    void small_chunks() {
+        ASSERT_NE(set_chunk(), nullptr);
+        set_chunk()(kSmallChunk);
+    }
+    void TearDown() override {
+        if (set_chunk())
+            set_chunk()(0);
+    }
 };
 
 TEST_F(EngineApi, VersionAndMatrix) {
@@ -134,7 +148,8 @@ TEST_F(EngineApi, BadRecordsAreRefusedWithAText) {
 TEST_F(EngineApi, AbortFromTheEventLoopStopsAtTheNextChunk) {
     // Many more chunks than are in flight at once: the progress passes 30 % before the last one
     // is read.
-    write_file(dir.path("big"), random_bytes(64 * 1024 * 1024));
+    small_chunks();
+    write_file(dir.path("big"), random_bytes(64 * kSmallChunk));
     write_file(dir.path("big.trv"), "older file");
     std::vector<int32_t> polled;
     QTimer timer;

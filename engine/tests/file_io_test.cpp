@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 
 namespace tervun_engine {
@@ -60,6 +62,38 @@ TEST(AtomicOutput, CreatesAMissingTarget) {
     ASSERT_FALSE(out.commit());
     EXPECT_EQ(read_file(dir.path("fresh")), "abc");
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"fresh"}));
+}
+
+// A killed run leaves its temporary file; the next file made in that folder removes it, but
+// never one that a live writer holds, nor a file of another pattern or kind.
+TEST(AtomicOutput, RemovesLeftoversOfKilledRunsOnly) {
+    TempDir dir;
+    const std::string hex = ".0123456789abcdef.tmp";
+    for (const std::string name : {"." + std::string("brief.txt") + hex, ".x" + hex})
+        write_file(dir.path(name), "left over");
+    const std::set<std::string> kept{".brief.txt.0123456789ABCDEF.tmp", // not the engine's hex
+                                     "brief.txt" + hex,                 // not hidden
+                                     ".brief.txt.0123456789abcde.tmp",  // too short a draw
+                                     "target"};
+    for (const std::string &name : kept)
+        write_file(dir.path(name), "the user's");
+    std::filesystem::create_directory(dir.path(".folder" + hex));
+    std::filesystem::create_symlink("target", dir.path(".link" + hex));
+
+    AtomicOutput live(AtomicOutput::Naming::named);
+    ASSERT_FALSE(live.prepare(dir.path("other"), FileId{}));
+    ASSERT_FALSE(live.create());
+    ASSERT_FALSE(live.write(bytes_of("in progress")));
+    for (auto naming : {AtomicOutput::Naming::unnamed_if_possible, AtomicOutput::Naming::named}) {
+        AtomicOutput next(naming);
+        ASSERT_FALSE(next.prepare(dir.path("target"), FileId{}));
+        ASSERT_FALSE(next.create());
+    }
+    std::set<std::string> expected = kept;
+    expected.insert({".folder" + hex, ".link" + hex, live.temp_name()});
+    EXPECT_EQ(dir.entries(), expected);
+    ASSERT_FALSE(live.commit());
+    EXPECT_EQ(read_file(dir.path("other")), "in progress");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trvcore::platform {
 
@@ -80,9 +81,22 @@ void flush(const File &file);
 // Cuts the file to zero length and flushes it. False when the cut fails.
 bool cut_to_zero(const File &file);
 
+// Where the file's data lies on the device: runs of bytes from a logical to a physical offset.
+struct Extent {
+    std::uint64_t logical = 0;
+    std::uint64_t physical = 0;
+    std::uint64_t length = 0;
+    bool operator==(const Extent &) const = default;
+};
+// The file's extents after its pending writes reached the device, neighbouring runs joined;
+// nothing where the file system does not tell them (or tells them only in part).
+std::optional<std::vector<Extent>> physical_extents(const File &file);
+
 // True while name in folder is the file id.
 bool names_file(const File &folder, const FileId &id, std::u16string_view name);
-// Renames from to to inside folder, both plain names, never replacing an existing entry.
+// Renames from to to inside folder, both plain names, never replacing an existing entry. Where
+// the file system cannot refuse the replacement itself, the new name is checked to be free
+// first.
 enum class RenameStatus { ok, exists, failed };
 RenameStatus rename_in_folder(const File &folder, std::u16string_view from, std::u16string_view to);
 bool remove_from_folder(const File &folder, std::u16string_view name);

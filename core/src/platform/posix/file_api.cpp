@@ -8,8 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <memory>
+
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,6 +209,48 @@ bool cut_to_zero(const File &file) {
     return true;
 }
 
+std::optional<std::vector<Extent>> physical_extents(const File &file) {
+    constexpr std::uint32_t kBatch = 128;
+    constexpr std::uint32_t kUnclear = FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC |
+                                       FIEMAP_EXTENT_ENCODED | FIEMAP_EXTENT_DATA_INLINE |
+                                       FIEMAP_EXTENT_DATA_TAIL | FIEMAP_EXTENT_NOT_ALIGNED;
+    const std::size_t bytes = sizeof(fiemap) + kBatch * sizeof(fiemap_extent);
+    const auto storage = std::make_unique<std::uint64_t[]>(bytes / sizeof(std::uint64_t) + 1);
+    auto *map = reinterpret_cast<fiemap *>(storage.get());
+    std::vector<Extent> extents;
+    std::uint64_t from = 0;
+    for (bool last = false; !last;) {
+        *map = {};
+        map->fm_start = from;
+        map->fm_length = FIEMAP_MAX_OFFSET - from;
+        map->fm_flags = FIEMAP_FLAG_SYNC;
+        map->fm_extent_count = kBatch;
+        if (::ioctl(file.native(), FS_IOC_FIEMAP, map) != 0) {
+            return std::nullopt;
+        }
+        if (map->fm_mapped_extents == 0) {
+            break;
+        }
+        for (std::uint32_t k = 0; k < map->fm_mapped_extents; ++k) {
+            const fiemap_extent &e = map->fm_extents[k];
+            if ((e.fe_flags & kUnclear) != 0) {
+                return std::nullopt;
+            }
+            // Unwritten extents turn written when overwritten; only where the bytes lie counts.
+            if (!extents.empty() &&
+                extents.back().logical + extents.back().length == e.fe_logical &&
+                extents.back().physical + extents.back().length == e.fe_physical) {
+                extents.back().length += e.fe_length;
+            } else {
+                extents.push_back({e.fe_logical, e.fe_physical, e.fe_length});
+            }
+            last = (e.fe_flags & FIEMAP_EXTENT_LAST) != 0;
+            from = e.fe_logical + e.fe_length;
+        }
+    }
+    return extents;
+}
+
 bool names_file(const File &folder, const FileId &id, std::u16string_view name) {
     const auto native = native_path(name);
     struct stat st {};
@@ -223,7 +270,25 @@ RenameStatus rename_in_folder(const File &folder, std::u16string_view from,
                     RENAME_NOREPLACE) == 0) {
         return RenameStatus::ok;
     }
-    return errno == EEXIST ? RenameStatus::exists : RenameStatus::failed;
+    if (errno == EEXIST) {
+        return RenameStatus::exists;
+    }
+    // FAT and exFAT through FUSE know no such flag (EINVAL); the name is checked instead, which
+    // leaves the window that a file system without the flag always has.
+    if (errno != EINVAL && errno != ENOSYS) {
+        return RenameStatus::failed;
+    }
+    struct stat st {};
+    if (::fstatat(folder.native(), native_to->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        return RenameStatus::exists;
+    }
+    if (errno != ENOENT) {
+        return RenameStatus::failed;
+    }
+    return ::renameat(folder.native(), native_from->c_str(), folder.native(), native_to->c_str()) ==
+                   0
+               ? RenameStatus::ok
+               : RenameStatus::failed;
 }
 
 bool remove_from_folder(const File &folder, std::u16string_view name) {

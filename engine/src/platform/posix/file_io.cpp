@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -38,6 +41,67 @@ std::string temp_name_for(const std::string &name) {
     char hex[2 * sizeof random + 1];
     sodium_bin2hex(hex, sizeof hex, random, sizeof random);
     return "." + name.substr(0, stem) + "." + hex + ".tmp";
+}
+
+// ".<stem>.<16 hex digits>.tmp", as temp_name_for makes them.
+bool is_temp_name(const char *name) {
+    constexpr std::size_t kHex = 16;
+    constexpr std::size_t kTail = kHex + 5; // ".<hex>.tmp"
+    const std::string_view n(name);
+    if (n.size() < 1 + kTail + 1 || n.front() != '.' || !n.ends_with(".tmp"))
+        return false;
+    const std::string_view tail = n.substr(n.size() - kTail);
+    if (tail.front() != '.')
+        return false;
+    return std::all_of(tail.begin() + 1, tail.begin() + 1 + kHex,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool same_inode(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes `name` if it is a regular file of this user that no live writer holds locked. The
+// lock is taken before the name is checked once more, so a writer that locks its new file
+// after this finds its name gone and draws another.
+void remove_if_stale(int dir_fd, const char *name) {
+    struct stat st {};
+    if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid())
+        return;
+    const int fd =
+        ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return;
+    struct stat held {
+    }, again{};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && same_inode(held, st) &&
+        ::fstatat(dir_fd, name, &again, AT_SYMLINK_NOFOLLOW) == 0 && same_inode(again, held))
+        ::unlinkat(dir_fd, name, 0);
+    retry_close(fd);
+}
+
+// What a killed run of the engine left in the folder: a temporary file, named or linked
+// under its second name, that no process holds any more.
+void remove_stale_temp_files(int dir_fd) {
+    const int list_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (list_fd < 0)
+        return;
+    DIR *dir = ::fdopendir(list_fd);
+    if (dir == nullptr) {
+        retry_close(list_fd);
+        return;
+    }
+    while (const dirent *entry = ::readdir(dir))
+        if (is_temp_name(entry->d_name))
+            remove_if_stale(dir_fd, entry->d_name);
+    ::closedir(dir);
+}
+
+// A file system without permission bits (FAT, exFAT) cannot take the mode; the file is new
+// and the engine's own, so it is written as that file system holds every file.
+bool mode_unsupported(int err) {
+    return err == ENOSYS || err == EPERM || err == EOPNOTSUPP || err == ENOTSUP;
 }
 
 bool write_errno_is_full(int err) {
@@ -141,11 +205,14 @@ IoError AtomicOutput::prepare(const std::string &target, const FileId &source) {
 }
 
 IoError AtomicOutput::create() {
+    remove_stale_temp_files(dir_fd_);
     // Linking an unnamed file into place goes through /proc; without it, use a named file.
     if (naming_ == Naming::unnamed_if_possible && ::access("/proc/self/fd", X_OK) == 0) {
         fd_ = ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kFileMode);
         if (fd_ >= 0) {
             unnamed_ = true;
+            // Held for the second name that a replacing link gets for a moment.
+            ::flock(fd_, LOCK_EX | LOCK_NB);
         } else {
             const int err = errno;
             // These mean that the file system (or kernel) has no unnamed files.
@@ -159,7 +226,7 @@ IoError AtomicOutput::create() {
         if (IoError e = create_named())
             return e;
     // The umask may have taken bits away, or left group and others more than the owner wants.
-    if (::fchmod(fd_, kFileMode) != 0)
+    if (::fchmod(fd_, kFileMode) != 0 && !mode_unsupported(errno))
         return {IoError::target_not_writable, errno};
     // A file system in memory has no disk to stream to: there, writeback and dropping pages
     // only cost time (the kernel drains the page lists of every core for each attempt).
@@ -174,8 +241,21 @@ IoError AtomicOutput::create_named() {
         fd_ = ::openat(dir_fd_, candidate.c_str(),
                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
         if (fd_ >= 0) {
-            temp_name_ = std::move(candidate);
-            return {};
+            // Locked while it is written, so that no other run takes it for a leftover; one
+            // that did so just before the lock has removed the name, and another is drawn.
+            // A file system without locks (ENOLCK) is written unlocked, as before.
+            struct stat held {
+            }, named{};
+            const bool lockable = ::flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+            if (lockable && ::fstat(fd_, &held) == 0 &&
+                ::fstatat(dir_fd_, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                same_inode(held, named)) {
+                temp_name_ = std::move(candidate);
+                return {};
+            }
+            retry_close(fd_);
+            fd_ = -1;
+            continue;
         }
         const int err = errno;
         if (err == EEXIST)

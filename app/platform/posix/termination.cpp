@@ -1,0 +1,54 @@
+// A signal handler may only write to a pipe; the event loop, which the engine also serves
+// during its call, reads it and ends things in order.
+#include "platform/termination.h"
+
+#include "tervun_dll.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+int SignalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const int Saved = errno;
+    const char Byte = 1;
+    [[maybe_unused]] const ssize_t N = ::write(SignalPipe[1], &Byte, 1);
+    errno = Saved;
+}
+
+void EndOperations() {
+    char Bytes[16];
+    while (::read(SignalPipe[0], Bytes, sizeof Bytes) > 0) {
+    }
+    if (tervun_dll::TRVDllState == 3)
+        tervun_dll::TervunAbort();
+    // The engine returns at its next chunk; the main loop then ends.
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+void EndOperationsOnTermination() {
+    if (SignalPipe[0] >= 0 || ::pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto *Notifier =
+        new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(Notifier, &QSocketNotifier::activated, Notifier, &EndOperations);
+    struct sigaction Action {};
+    Action.sa_handler = &OnSignal;
+    sigemptyset(&Action.sa_mask);
+    Action.sa_flags = SA_RESTART;
+    for (const int Signal : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(Signal, &Action, nullptr);
+}
+
+} // namespace platform

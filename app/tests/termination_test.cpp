@@ -1,0 +1,110 @@
+// A logout (SIGHUP), a kill (SIGTERM) or Ctrl+C (SIGINT) while the engine writes: the program
+// aborts the operation, which removes its temporary file, and exits. Checked where that file
+// has a name: on FAT and exFAT.
+#include "platform/termination.h"
+#include "removable_fs.h"
+#include "tervun_dll.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tervun_testing::MountedImage;
+using tervun_testing::RemovableFs;
+
+std::set<std::string> entries(const std::string &folder) {
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+bool writing_temp_file(const std::string &folder) {
+    std::error_code ec;
+    for (const std::string &name : entries(folder))
+        if (name.starts_with(".") && name.ends_with(".tmp") &&
+            fs::file_size(folder + "/" + name, ec) > 0)
+            return true;
+    return false;
+}
+
+// The program's part: the event loop, the engine in it, and the signal handling. Exits 0
+// when the engine call was aborted and the loop then ended.
+[[noreturn]] void run_program(const std::string &from, const std::string &to) {
+    int argc = 1;
+    char name[] = "Tervun";
+    char *argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    if (tervun_dll::LoadTRVDll(TERVUN_ENGINE_MODULE) != 3)
+        ::_exit(3);
+    platform::EndOperationsOnTermination();
+    const std::u16string source = fs::path(from).u16string(), target = fs::path(to).u16string();
+    TTervunData data{};
+    data.SourceFile = source.c_str();
+    data.TargetFile = target.c_str();
+    data.Passphrase1 = "Kennwort";
+    data.Passphrase2 = "";
+    data.MatrixName = u"Standard Matrix";
+    data.CipherRounds = 1;
+    data.MatrixSize = 128;
+    data.EngineParam2 = 1;
+    tervun_dll::TervunGetMatrix(data.Matrix);
+    int32_t result = -1;
+    QTimer::singleShot(0, [&] { result = tervun_dll::TervunEncode(nullptr, &data); });
+    QApplication::exec();
+    ::_exit(result == 1 ? 0 : 10 + result);
+}
+
+class Termination : public ::testing::TestWithParam<RemovableFs> {};
+
+TEST_P(Termination, EndsTheRunningOperationAndLeavesNothing) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(::strsignal(signal));
+        MountedImage image(GetParam());
+        if (!image.mounted())
+            GTEST_SKIP() << image.skip_reason();
+        const std::string folder = image.path();
+        {
+            std::ofstream out(folder + "/Film.mkv", std::ios::binary);
+            const std::string block(1024 * 1024, 'f');
+            for (int k = 0; k < 16; ++k)
+                out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            run_program(folder + "/Film.mkv", folder + "/Film.mkv.trv");
+        bool seen = false;
+        for (int k = 0; k < 20000 && !seen; ++k) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            seen = writing_temp_file(folder);
+        }
+        ::kill(child, signal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(seen) << "the engine was never seen writing";
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no engine, 10: finished before the signal";
+        EXPECT_EQ(entries(folder), std::set<std::string>{"Film.mkv"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, Termination, ::testing::Values(RemovableFs::fat, RemovableFs::exfat),
+                         [](const auto &info) { return tervun_testing::fs_name(info.param); });
+
+} // namespace

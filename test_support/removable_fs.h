@@ -1,0 +1,114 @@
+// A FAT or exFAT file system in an image file, mounted for a test: through the kernel's loop
+// mount where the kernel has the driver (as root), else through FUSE (fusefat, exfat-fuse).
+// Where neither can be had, mounted() is false and skip_reason() says why.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tervun_testing {
+
+enum class RemovableFs { fat, exfat };
+
+inline const char *fs_name(RemovableFs kind) {
+    return kind == RemovableFs::fat ? "FAT" : "exFAT";
+}
+
+class MountedImage {
+public:
+    explicit MountedImage(RemovableFs kind) : kind_(kind) {
+        std::string base = (std::filesystem::temp_directory_path() / "tervun-fs-XXXXXX").string();
+        if (::mkdtemp(base.data()) == nullptr) {
+            reason_ = "no scratch folder";
+            return;
+        }
+        base_ = base;
+        image_ = base_ + "/image";
+        dir_ = base_ + "/mnt";
+        std::filesystem::create_directory(dir_);
+        const bool fat = kind == RemovableFs::fat;
+        if (!run("truncate -s 96M " + image_) ||
+            !run(std::string(fat ? "mkfs.vfat " : "mkfs.exfat ") + image_)) {
+            reason_ = std::string("cannot make a ") + fs_name(kind) + " image (" +
+                      (fat ? "mkfs.vfat" : "mkfs.exfat") + " missing?)";
+            return;
+        }
+        const std::string driver = fat ? "vfat" : "exfat";
+        if (::geteuid() == 0 && kernel_has(driver) &&
+            run("mount -t " + driver + " -o loop " + image_ + " " + dir_)) {
+            unmount_ = "umount " + dir_;
+        } else if (fat && run("fusefat -o rw+ " + image_ + " " + dir_)) {
+            unmount_ = "fusermount -u " + dir_;
+        } else if (!fat && ::geteuid() == 0 && attach_loop() &&
+                   run("mount.exfat-fuse " + loop_ + " " + dir_)) {
+            unmount_ = "fusermount -u " + dir_;
+        } else {
+            reason_ = std::string("cannot mount a ") + fs_name(kind) +
+                      " image here (no kernel driver, and no FUSE mount: needs /dev/fuse, " +
+                      (fat ? "fusefat" : "exfat-fuse and root for a loop device") + ")";
+            return;
+        }
+        mounted_ = is_mount_point();
+        if (!mounted_)
+            reason_ = std::string("the ") + fs_name(kind) + " mount did not appear";
+    }
+    ~MountedImage() {
+        if (!unmount_.empty()) {
+            // A FUSE daemon may still hold the mount for a moment after the last file closed.
+            for (int attempt = 0; attempt < 50 && !run(unmount_); ++attempt)
+                ::usleep(100000);
+        }
+        if (!loop_.empty())
+            run("losetup -d " + loop_);
+        std::error_code ec;
+        if (!base_.empty() && !is_mount_point())
+            std::filesystem::remove_all(base_, ec);
+    }
+    MountedImage(const MountedImage &) = delete;
+    MountedImage &operator=(const MountedImage &) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string &skip_reason() const { return reason_; }
+    // The mounted file system's root.
+    const std::string &path() const { return dir_; }
+    RemovableFs kind() const { return kind_; }
+
+private:
+    static bool run(const std::string &command) {
+        return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    static bool kernel_has(const std::string &driver) {
+        std::ifstream list("/proc/filesystems");
+        std::string line;
+        while (std::getline(list, line))
+            if (line.size() > driver.size() && line.ends_with("\t" + driver))
+                return true;
+        return false;
+    }
+    bool attach_loop() {
+        const std::string out = base_ + "/loop";
+        if (std::system(("losetup -f --show " + image_ + " >" + out + " 2>/dev/null").c_str()) != 0)
+            return false;
+        std::ifstream in(out);
+        std::getline(in, loop_);
+        return !loop_.empty();
+    }
+    bool is_mount_point() const {
+        struct stat inner {
+        }, outer{};
+        return ::stat(dir_.c_str(), &inner) == 0 && ::stat(base_.c_str(), &outer) == 0 &&
+               inner.st_dev != outer.st_dev;
+    }
+
+    RemovableFs kind_;
+    bool mounted_ = false;
+    std::string reason_;
+    std::string base_, image_, dir_, loop_, unmount_;
+};
+
+} // namespace tervun_testing
