@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "frame_pref.h"
 #include "lang_load.h"
+#include "lang_texts.h"
 #include "lng_dll.h"
 #include "main.h"
 #include "platform/file_query.h"
@@ -26,8 +27,8 @@ using settings_file::Key;
 // The strip of the window the user grabs to move it; used to tell a window nobody can reach.
 constexpr int TitleBarHeight = 30;
 
-void ShowFileError(const char *What, const std::string &Path, const std::string &Cause) {
-    const std::string Text = std::string(What) + "\n" + Path + "\n\n" + Cause;
+void ShowFileError(const std::string &What, const std::string &Path, const std::string &Cause) {
+    const std::string Text = What + "\n" + Path + "\n\n" + Cause;
     platform::MessageBox(Hauptfenster, text_convert::ToUtf16(Text),
                          text_convert::ToUtf16(constants::_caption),
                          platform::MB_OK | platform::MB_ICONERROR);
@@ -137,7 +138,7 @@ bool WriteINI() {
 
     std::string Error;
     if (!platform::ReplaceFileContents(Path, settings_file::FormatSettings(INIData), Error)) {
-        ShowFileError("Die Einstellungsdatei konnte nicht geschrieben werden:", Path, Error);
+        ShowFileError(lang_texts::ProgramText(lang_texts::SettingsNotWritten), Path, Error);
         return false;
     }
     return true;
@@ -150,7 +151,7 @@ void ReadINI() {
     std::string Text;
     std::string Error;
     if (!platform::ReadWholeFile(Path, Text, Error)) {
-        ShowFileError("Die Einstellungsdatei konnte nicht gelesen werden:", Path, Error);
+        ShowFileError(lang_texts::ProgramText(lang_texts::SettingsNotRead), Path, Error);
         return;
     }
     for (const settings_file::Entry &E : settings_file::ParseSettings(Text))

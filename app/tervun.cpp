@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QLocale>
 #include <QString>
-#include <QTranslator>
 
 int main(int argc, char *argv[]) {
     QApplication Application(argc, argv);
@@ -19,11 +18,9 @@ int main(int argc, char *argv[]) {
     platform::PrepareHttp();
     // trvcore's long routines keep the window alive through this handler.
     platform::InstallTrvcoreMessageHandler();
-    // The buttons and dialogs that Qt draws itself speak the system's language, whichever
-    // language module is applied.
-    QTranslator QtTexts;
-    if (lang_texts::LoadQtTranslations(QtTexts, QLocale::system()))
-        QApplication::installTranslator(&QtTexts);
+    // Until a language module with a language tag is applied, the buttons and dialogs that Qt
+    // draws itself speak the system's language.
+    lang_texts::UseQtLanguage(QLocale::system());
 
     // Everything the program loads and keeps lies in the working directory.
     if (!StartDirectoryUsable())
