@@ -1,5 +1,7 @@
 #include "frame_base.h"
 
+#include "lang_texts.h"
+
 TFrame::TFrame(QWidget *Parent) : QFrame(Parent) {}
 
 void TFrame::resizeEvent(QResizeEvent *Event) {
@@ -19,10 +21,8 @@ bool HasUndecodableName(const QString &Path) {
 }
 
 std::u16string UndecodableNamesMessage(const QStringList &Paths) {
-    QString Text = QStringLiteral(
-        "Der Name dieser Datei(en) ist kein gültiger UTF-8-Text. Unter dem angezeigten Namen "
-        "liegt eine andere oder keine Datei, daher wird nichts damit getan. Bitte benennen Sie "
-        "die Datei(en) um:");
+    QString Text =
+        QString::fromStdU16String(lang_texts::ProgramTextW(lang_texts::UndecodableNames));
     for (const QString &Path : Paths)
         Text += QStringLiteral("\r\n") + Path;
     return Text.toStdU16String();

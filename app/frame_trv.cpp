@@ -25,10 +25,7 @@ namespace {
 
 using text_convert::ToUtf16;
 
-// The filters and the start folder of the two dialogs.
-constexpr std::string_view OpenFilter =
-    "Alle|*.*|Anwendung (.exe)|*.exe|Bibliothek (.dll)|*.dll|Tervun (.trv)|*.trv";
-constexpr std::string_view SaveFilter = "Alle|*.*|Tervun (.trv)|*.trv";
+// The start folder of the two dialogs.
 const QString StartFolder = QStringLiteral("/");
 
 std::string Demangled(const char *Name) {
@@ -69,10 +66,10 @@ TFrame_Tervun::TFrame_Tervun(QWidget *Parent)
     ui->setupUi(this);
 
     OpenFile.Title = QStringLiteral("TERVUN - Quelldatei angeben");
-    OpenFile.Filter = platform::NameFilters(OpenFilter);
+    OpenFile.Filter = platform::NameFilters(lang_texts::ProgramText(lang_texts::OpenFilter));
     OpenFile.InitialDir = StartFolder;
     SaveFile.Title = QStringLiteral("TERVUN - Zieldatei angeben");
-    SaveFile.Filter = platform::NameFilters(SaveFilter);
+    SaveFile.Filter = platform::NameFilters(lang_texts::ProgramText(lang_texts::SaveFilter));
     SaveFile.DefaultExt = QStringLiteral(".trv");
     SaveFile.InitialDir = StartFolder;
 
@@ -198,9 +195,7 @@ bool TFrame_Tervun::NamesUsable() {
     // The proposal for "x.trv" is "x", and the target dialog's default extension can turn it
     // back into "x.trv": writing the target would destroy the source.
     if (platform::SameFile(Source.toStdString(), Target.toStdString())) {
-        platform::MessageBox(this,
-                             u"Quelldatei und Zieldatei sind dieselbe Datei. Sie würde beim "
-                             u"Schreiben zerstört; bitte wählen Sie eine andere Zieldatei.",
+        platform::MessageBox(this, lang_texts::ProgramTextW(lang_texts::SameSourceAndTarget),
                              ToUtf16(constants::_caption), Style);
         return false;
     }

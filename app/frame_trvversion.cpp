@@ -1,5 +1,6 @@
 #include "frame_trvversion.h"
 
+#include "lang_texts.h"
 #include "ui_frame_trvversion.h"
 
 TFrame_Version::TFrame_Version(QWidget *Parent)
@@ -7,6 +8,12 @@ TFrame_Version::TFrame_Version(QWidget *Parent)
     ui->setupUi(this);
     // The usage terms are fixed; the memo is read-only and shows no text cursor.
     ui->M_Lizenz->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    ShowUsageTerms();
+}
+
+void TFrame_Version::ShowUsageTerms() {
+    ui->M_Lizenz->setPlainText(
+        QString::fromStdU16String(lang_texts::ProgramTextW(lang_texts::UsageTerms)));
 }
 
 TFrame_Version::~TFrame_Version() = default;

@@ -19,6 +19,8 @@ public:
     Ui::TFrame_Version &form() const { return *ui; }
 
     void FrameResize(QObject *Sender) override;
+    // Shows the usage terms in the applied language.
+    void ShowUsageTerms();
 
 private:
     std::unique_ptr<Ui::TFrame_Version> ui;

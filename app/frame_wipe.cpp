@@ -53,7 +53,7 @@ TFrame_Wipe::TFrame_Wipe(QWidget *Parent)
     WipeTimer.setInterval(100);
 
     OD_Dateien.Title = QStringLiteral("Datei(en) zum Löschen auswählen");
-    OD_Dateien.Filter = platform::NameFilters("Alle|*.*");
+    OD_Dateien.Filter = platform::NameFilters(lang_texts::ProgramText(lang_texts::EraseFilter));
     OD_Dateien.InitialDir = QStringLiteral("/");
     OD_Dateien.DefaultExt = QStringLiteral(".*");
 

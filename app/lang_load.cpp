@@ -4,10 +4,12 @@
 #include "frame_pref.h"
 #include "frame_trv.h"
 #include "frame_trvmsg.h"
+#include "frame_trvversion.h"
 #include "frame_wipe.h"
 #include "lang_texts.h"
 #include "lng_dll.h"
 #include "main.h"
+#include "platform/file_dialog.h"
 #include "platform/file_query.h"
 #include "ui_frame_passgen.h"
 #include "ui_frame_pref.h"
@@ -16,6 +18,7 @@
 #include "ui_frame_wipe.h"
 #include "ui_main.h"
 
+#include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QString>
@@ -76,6 +79,29 @@ void ApplyTexts(THauptfenster &Window) {
     PGen.CB_Similar->setText(Text(700));
     PGen.L_Count->setText(Text(701));
     PGen.B_Generate->setText(Text(702));
+
+    KeepProgramTexts();
+    M.ILogo_NS->setCaption(QString::fromStdU16String(ProgramTextW(UpdateLogoCaption)));
+    Trv.OpenFile.Filter = platform::NameFilters(ProgramText(OpenFilter));
+    Trv.SaveFile.Filter = platform::NameFilters(ProgramText(SaveFilter));
+    Wipe.OD_Dateien.Filter = platform::NameFilters(ProgramText(EraseFilter));
+    M.Frame_Version1->ShowUsageTerms();
+    Window.ShowVersionText();
+}
+
+// Qt's own texts, replaced with each language; removed from the application when destroyed.
+QTranslator &QtTexts() {
+    static QTranslator Translator;
+    return Translator;
+}
+
+// The module's language tag becomes the default locale of the process, which the crypt engine
+// follows too; a module without one leaves the system's.
+void ApplyLocale() {
+    const QString Tag = QString::fromStdU16String(ProgramTextW(LanguageTag));
+    const QLocale Locale = Tag.isEmpty() ? QLocale::system() : QLocale(Tag);
+    QLocale::setDefault(Locale);
+    UseQtLanguage(Locale);
 }
 
 } // namespace
@@ -92,9 +118,16 @@ void LoadLanguage(const std::string &FileName) {
     if (lng_dll::LoadLngDll(FileName.c_str()) != 3)
         return;
     ApplyTexts(*Hauptfenster);
+    ApplyLocale();
     // The labels have new lengths: the language box follows its label, the erase frame
     // rebuilds its pass-count text from the new pattern.
     Hauptfenster->FormResize(Hauptfenster);
+}
+
+void UseQtLanguage(const QLocale &Locale) {
+    QCoreApplication::removeTranslator(&QtTexts());
+    if (LoadQtTranslations(QtTexts(), Locale))
+        QCoreApplication::installTranslator(&QtTexts());
 }
 
 bool LoadQtTranslations(QTranslator &Translator, const QLocale &Locale) {

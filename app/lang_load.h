@@ -13,8 +13,13 @@ namespace lang_texts {
 // count) is reported as error 8 and changes nothing; a module that is refused or lacks an
 // entry point changes no text and shows no message. Otherwise every text with an id replaces
 // its target unchanged, an empty one included, and the main window is laid out again. The
+// module's language tag sets the default locale and Qt's own texts (see UseQtLanguage). The
 // module stays loaded until the next load or program exit.
 void LoadLanguage(const std::string &FileName);
+
+// Qt's own buttons and dialogs speak the language of Locale from now on (Qt's English when the
+// system has no translation for it).
+void UseQtLanguage(const QLocale &Locale);
 
 // Loads Qt's translations of its own texts (standard buttons, file dialogs) for Locale into
 // Translator; false when the system has none for it.

@@ -26,6 +26,62 @@ std::map<int32_t, std::string> &Texts8() {
     return Texts;
 }
 
+// What the window showed before modules had these ids; a module without them keeps it.
+const std::map<ProgramTextId, std::u16string_view> &BuiltInTexts() {
+    static const std::map<ProgramTextId, std::u16string_view> Texts = {
+        {UpdateLogoCaption, u"Auf Updates prüfen"},
+        {SettingsNotWritten, u"Die Einstellungsdatei konnte nicht geschrieben werden:"},
+        {SettingsNotRead, u"Die Einstellungsdatei konnte nicht gelesen werden:"},
+        {SameSourceAndTarget, u"Quelldatei und Zieldatei sind dieselbe Datei. Sie würde beim "
+                              u"Schreiben zerstört; bitte wählen Sie eine andere Zieldatei."},
+        {UndecodableNames,
+         u"Der Name dieser Datei(en) ist kein gültiger UTF-8-Text. Unter dem angezeigten Namen "
+         u"liegt eine andere oder keine Datei, daher wird nichts damit getan. Bitte benennen Sie "
+         u"die Datei(en) um:"},
+        {UndefinedError, u"undefinierter Fehler"},
+        {LanguageFileMissing,
+         u"Die Sprachdatei wurde nicht gefunden. Bitte installieren Sie das Programm neu."},
+        {OpenFilter,
+         u"Alle|*.*|Anwendung (.exe)|*.exe|Bibliothek (.dll)|*.dll|Tervun (.trv)|*.trv"},
+        {SaveFilter, u"Alle|*.*|Tervun (.trv)|*.trv"},
+        {EraseFilter, u"Alle|*.*"},
+        {CompiledOn, u"Kompiliert am: 04.02.2018"},
+        {MakersNotice, u"Copyright \u00a9 2018 die Entwickler von TERVUN Kestrum.\n"
+                       u"Alle Rechte vorbehalten."},
+        {UsageTerms, uR"(Nutzungsbedingungen für TERVUN Kestrum
+
+1. Geltungsbereich
+Diese Bedingungen gelten für die Nutzung des Programms TERVUN Kestrum einschließlich der Bibliothek trvcore, der Crypt Engine und der Sprachdateien (zusammen "die Software").
+
+2. Nutzungsrecht
+Sie dürfen die Software auf beliebig vielen eigenen Rechnern installieren und für private wie berufliche Zwecke unentgeltlich nutzen.
+
+3. Weitergabe
+Die Software darf nur vollständig, unverändert und zusammen mit diesen Nutzungsbedingungen weitergegeben werden. Ein Entgelt für die Weitergabe selbst darf nicht verlangt werden.
+
+4. Verantwortung für Schlüssel und Daten
+Verschlüsselte Dateien und Nachrichten lassen sich nur mit denselben Passphrasen und derselben Matrix wieder entschlüsseln. Bewahren Sie Passphrasen sorgfältig auf; verlorene Passphrasen können nicht wiederhergestellt werden. Sicher gelöschte Dateien sind endgültig verloren. Legen Sie vor dem Verschlüsseln und Löschen Sicherungskopien wichtiger Daten an.
+
+5. Gewährleistung
+Die Software wird so bereitgestellt, wie sie ist, ohne Zusicherung bestimmter Eigenschaften und ohne Gewähr für ihre Eignung zu einem bestimmten Zweck.
+
+6. Haftung
+Für Schäden, die aus der Nutzung oder der Unmöglichkeit der Nutzung der Software entstehen, insbesondere für Datenverlust, wird nur bei Vorsatz und grober Fahrlässigkeit gehaftet, soweit gesetzlich zulässig.
+
+7. Gesetzliche Bestimmungen
+Beachten Sie die in Ihrem Land geltenden Vorschriften über die Nutzung und die Ausfuhr von Verschlüsselungssoftware.
+
+8. Schlussbestimmungen
+Sollte eine dieser Bestimmungen unwirksam sein, bleibt die Wirksamkeit der übrigen Bestimmungen unberührt.)"},
+    };
+    return Texts;
+}
+
+std::map<ProgramTextId, std::u16string> &ProgramTexts() {
+    static std::map<ProgramTextId, std::u16string> Texts;
+    return Texts;
+}
+
 template <typename Char>
 std::basic_string<Char> Format(std::basic_string_view<Char> Pattern,
                                std::basic_string_view<Char> Arg) {
@@ -85,6 +141,38 @@ void SetLangMessageA(int32_t Id, std::string Text) {
 void ClearLangMessages() {
     Texts16().clear();
     Texts8().clear();
+    ProgramTexts().clear();
+}
+
+const ProgramTextId ProgramTextIds[14] = {
+    LanguageTag,      UpdateLogoCaption, SettingsNotWritten,  SettingsNotRead, SameSourceAndTarget,
+    UndecodableNames, UndefinedError,    LanguageFileMissing, OpenFilter,      SaveFilter,
+    EraseFilter,      CompiledOn,        MakersNotice,        UsageTerms};
+
+std::u16string BuiltInProgramText(ProgramTextId Id) {
+    const auto Found = BuiltInTexts().find(Id);
+    return Found == BuiltInTexts().end() ? std::u16string() : std::u16string(Found->second);
+}
+
+std::u16string ProgramTextW(ProgramTextId Id) {
+    const auto Found = ProgramTexts().find(Id);
+    return Found == ProgramTexts().end() ? BuiltInProgramText(Id) : Found->second;
+}
+
+std::string ProgramText(ProgramTextId Id) {
+    return text_convert::ToUtf8(ProgramTextW(Id));
+}
+
+void KeepProgramTexts() {
+    if (lng_dll::LngDllState != 3)
+        return;
+    for (ProgramTextId Id : ProgramTextIds) {
+        const char16_t *Text = lng_dll::TRVLangIDW(Id);
+        if (Text != nullptr)
+            ProgramTexts()[Id] = Text;
+        else
+            ProgramTexts().erase(Id);
+    }
 }
 
 std::u16string FormatLangText(std::u16string_view Pattern, std::u16string_view Arg) {

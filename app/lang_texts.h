@@ -22,10 +22,39 @@ std::u16string GetLangTextW(int32_t Id);
 // The same text as UTF-8.
 std::string GetLangText(int32_t Id);
 
+// The program's own texts beyond the ids above, kept by id like the messages. A module that
+// has none of them (one of the first modules) leaves the built-in German texts.
+enum ProgramTextId : int32_t {
+    LanguageTag = 800, // "de", "en"; no built-in text: the system's locale stays
+    UpdateLogoCaption = 801,
+    SettingsNotWritten = 810,
+    SettingsNotRead = 811,
+    SameSourceAndTarget = 812,
+    UndecodableNames = 813,
+    UndefinedError = 815,
+    LanguageFileMissing = 816,
+    OpenFilter = 820,
+    SaveFilter = 821,
+    EraseFilter = 822,
+    CompiledOn = 830,
+    MakersNotice = 831,
+    UsageTerms = 840,
+};
+// Every id of ProgramTextId, ascending.
+extern const ProgramTextId ProgramTextIds[14];
+
+// The kept text of Id as the last applied module gave it, else the built-in German text.
+std::u16string ProgramTextW(ProgramTextId Id);
+std::string ProgramText(ProgramTextId Id);
+// The built-in German text of Id; empty for the language tag.
+std::u16string BuiltInProgramText(ProgramTextId Id);
+// Keeps the loaded module's text of every program id; ids it lacks fall back to built-in.
+void KeepProgramTexts();
+
 // Written by the language loader only; ids outside the kept sets are ignored.
 void SetLangMessage(int32_t Id, std::u16string Text);
 void SetLangMessageA(int32_t Id, std::string Text);
-// Empties every kept text.
+// Empties every kept text; the program texts go back to the built-in ones.
 void ClearLangMessages();
 
 // The run-time library's format with one text argument: each "%s" takes Arg, "%%" gives "%";

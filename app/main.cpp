@@ -28,6 +28,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLocale>
 #include <QScreen>
 #include <QString>
 
@@ -53,13 +54,19 @@ std::string ProductWebPage() {
 bool StartDirectoryUsable() {
     if (!platform::CurrentDirectory().empty())
         return true;
-    // Built in, as no language module can be found without the folder.
+    // Built in, as no language module can be found without the folder: the default locale (the
+    // system's at start-up) decides, German for German and English for any other.
+    const bool German = QLocale().language() == QLocale::German;
     platform::MessageBox(
         nullptr,
-        u"Der aktuelle Ordner kann nicht gelesen werden (wurde er gelöscht?).\r\n"
-        u"TERVUN Kestrum sucht dort das Crypt-Engine-Modul, die Sprachdateien und die "
-        u"Einstellungen und wird jetzt beendet. Bitte starten Sie das Programm aus einem "
-        u"vorhandenen Ordner.",
+        German ? u"Der aktuelle Ordner kann nicht gelesen werden (wurde er gelöscht?).\r\n"
+                 u"TERVUN Kestrum sucht dort das Crypt-Engine-Modul, die Sprachdateien und die "
+                 u"Einstellungen und wird jetzt beendet. Bitte starten Sie das Programm aus "
+                 u"einem vorhandenen Ordner."
+               : u"The current folder cannot be read (was it deleted?).\r\n"
+                 u"TERVUN Kestrum looks there for the crypt engine module, the language files "
+                 u"and the settings, and now closes. Please start the program from an existing "
+                 u"folder.",
         ToUtf16(constants::_caption), platform::MB_OK | platform::MB_ICONERROR);
     return false;
 }
@@ -136,6 +143,15 @@ void THauptfenster::FormCreate(QObject *Sender) {
     ui->BTervun->setPicture(ui->BOver->picture());
     for (TImage *Button : {ui->BTervunMSG, ui->BWipe, ui->BEinstellungen, ui->BPGen})
         Button->setPicture(ui->BOut->picture());
+
+    // The update logo's words, left of its bar, in the language applied.
+    QFont LogoFont(QStringLiteral("DejaVu Sans"));
+    LogoFont.setPixelSize(12);
+    // Unhinted, as the outlines the picture once carried.
+    LogoFont.setHintingPreference(QFont::PreferNoHinting);
+    ui->ILogo_NS->setCaptionStyle(LogoFont, QColor(0xe4, 0xe6, 0xe8), QPointF(13, 15));
+    ui->ILogo_NS->setCaption(
+        QString::fromStdU16String(lang_texts::ProgramTextW(lang_texts::UpdateLogoCaption)));
 
     // Without a language module in AppDir there is nothing to choose from.
     ui->Frame_Einstellungen1->InitializeLanguage();
@@ -230,7 +246,7 @@ void THauptfenster::Fehler(uint8_t Code) {
         Text = lang_texts::FormatLangText(LangMessage(507), ToUtf16(constants::ProgramVersion));
         break;
     case 8:
-        Text = ToUtf16(constants::_0998);
+        Text = lang_texts::ProgramTextW(lang_texts::LanguageFileMissing);
         break;
     case 9:
         Text = LangMessage(512);
@@ -239,7 +255,7 @@ void THauptfenster::Fehler(uint8_t Code) {
         Text = LangMessage(513);
         break;
     default:
-        Text = u"undefinierter Fehler";
+        Text = lang_texts::ProgramTextW(lang_texts::UndefinedError);
         break;
     }
     platform::MessageBox(this, Text, ToUtf16(constants::_caption), platform::MB_OK | Icon);
@@ -248,7 +264,7 @@ void THauptfenster::Fehler(uint8_t Code) {
 void THauptfenster::CheckTRVDllVersion() {
     using namespace tervun_dll;
     uint32_t Version[3] = {0, 0, 0};
-    std::string EngineVersion = "n/a";
+    EngineVersion = "n/a";
     if (TRVDllState == 3) {
         TervunGetVersion(Version);
         EngineVersion = std::to_string(Version[0]) + "." + std::to_string(Version[1]) + "." +
@@ -258,10 +274,23 @@ void THauptfenster::CheckTRVDllVersion() {
             TRVDllState = 2;
         }
     }
-    const std::string Text = std::string(constants::_version) + "\r\n\r\n" +
-                             "TERVUN Kestrum Crypt Engine Version: " + EngineVersion +
-                             "\r\n\r\n\r\n" + std::string(constants::_version_end);
-    ui->Frame_Version1->form().L_Version->setText(QString::fromStdString(Text));
+    ShowVersionText();
+}
+
+void THauptfenster::ShowVersionText() {
+    // The product line stays; the build date and the maker's notice follow the language.
+    const std::string_view Product =
+        constants::_version.substr(0, constants::_version.find("\r\n"));
+    QString Notice = QString::fromStdU16String(lang_texts::ProgramTextW(lang_texts::MakersNotice));
+    Notice.replace(u'\n', QStringLiteral("\r\n"));
+    const QString Text =
+        QString::fromUtf8(Product) + QStringLiteral("\r\n") +
+        QString::fromStdU16String(lang_texts::ProgramTextW(lang_texts::CompiledOn)) +
+        QStringLiteral("\r\n") + Notice + QStringLiteral("\r\n\r\n") +
+        QStringLiteral("TERVUN Kestrum Crypt Engine Version: ") +
+        QString::fromStdString(EngineVersion) + QStringLiteral("\r\n\r\n\r\n") +
+        QString::fromUtf8(constants::_version_end);
+    ui->Frame_Version1->form().L_Version->setText(Text);
 }
 
 void THauptfenster::EnableButtons(bool Enable) {

@@ -36,6 +36,8 @@ public:
     void FormClose(QObject *Sender);
     void FormResize(QObject *Sender);
     void CheckTRVDllVersion();
+    // Writes the version text in the applied language, with the engine version last tested.
+    void ShowVersionText();
     // Places the window in the middle of the primary screen, keeping its size.
     void CentreOnScreen();
 
@@ -74,6 +76,7 @@ private:
 
     std::unique_ptr<Ui::THauptfenster> ui;
     bool Shown = false;
+    std::string EngineVersion = "n/a";
 };
 
 // The program's one main window; set while it exists.

@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "frame_pref.h"
 #include "lang_load.h"
+#include "lang_texts.h"
 #include "lng_dll.h"
 #include "main.h"
 #include "platform/file_query.h"
@@ -31,8 +32,8 @@ constexpr int TitleBarHeight = 30;
 // The program writes about a hundred bytes; of a longer file the start is all that is read.
 constexpr std::size_t MaxSettingsSize = std::size_t(1) << 20;
 
-void ShowFileError(const char *What, const std::string &Path, const std::string &Cause) {
-    const std::string Text = std::string(What) + "\n" + Path + "\n\n" + Cause;
+void ShowFileError(const std::string &What, const std::string &Path, const std::string &Cause) {
+    const std::string Text = What + "\n" + Path + "\n\n" + Cause;
     platform::MessageBox(Hauptfenster, text_convert::ToUtf16(Text),
                          text_convert::ToUtf16(constants::_caption),
                          platform::MB_OK | platform::MB_ICONERROR);
@@ -164,7 +165,7 @@ bool WriteINI() {
 
     std::string Error;
     if (!platform::ReplaceFileContents(Path, settings_file::FormatSettings(INIData), Error)) {
-        ShowFileError("Die Einstellungsdatei konnte nicht geschrieben werden:", Path, Error);
+        ShowFileError(lang_texts::ProgramText(lang_texts::SettingsNotWritten), Path, Error);
         return false;
     }
     return true;
@@ -181,7 +182,7 @@ void ReadINI() {
     std::string Text;
     std::string Error;
     if (!platform::ReadWholeFile(Path, Text, Error, MaxSettingsSize)) {
-        ShowFileError("Die Einstellungsdatei konnte nicht gelesen werden:", Path, Error);
+        ShowFileError(lang_texts::ProgramText(lang_texts::SettingsNotRead), Path, Error);
         ApplyLanguage(lng_dll::DefaultLngFile());
         return;
     }

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QLocale>
 #include <QString>
-#include <QTranslator>
 
 int main(int argc, char *argv[]) {
     QApplication Application(argc, argv);
@@ -24,11 +23,9 @@ int main(int argc, char *argv[]) {
     platform::InstallTrvcoreMessageHandler();
     // A logout or kill ends a running operation cleanly instead of mid-file.
     platform::EndOperationsOnTermination();
-    // The buttons and dialogs that Qt draws itself speak the system's language, whichever
-    // language module is applied.
-    QTranslator QtTexts;
-    if (lang_texts::LoadQtTranslations(QtTexts, QLocale::system()))
-        QApplication::installTranslator(&QtTexts);
+    // Until a language module with a language tag is applied, the buttons and dialogs that Qt
+    // draws itself speak the system's language.
+    lang_texts::UseQtLanguage(QLocale::system());
 
     // Everything the program loads and keeps lies in the working directory.
     if (!StartDirectoryUsable())

@@ -93,6 +93,18 @@ void TImage::setAutoSize(bool On) {
         setPicture(Picture);
 }
 
+void TImage::setCaption(const QString &Text) {
+    Caption = Text;
+    render();
+}
+
+void TImage::setCaptionStyle(const QFont &Font, const QColor &Color, QPointF Baseline) {
+    CaptionFont = Font;
+    CaptionColor = Color;
+    CaptionBaseline = Baseline;
+    render();
+}
+
 void TImage::resizeEvent(QResizeEvent *Event) {
     QLabel::resizeEvent(Event);
     if (Stretch)
@@ -122,7 +134,17 @@ void TImage::render() {
         clear();
         return;
     }
-    setPixmap(DrawnPicture(Picture, Size, devicePixelRatioF()));
+    QPixmap Drawn = DrawnPicture(Picture, Size, devicePixelRatioF());
+    if (!Caption.isEmpty()) {
+        // On a copy: the cached picture stays without words.
+        Drawn = Drawn.copy();
+        QPainter Painter(&Drawn);
+        Painter.setRenderHint(QPainter::TextAntialiasing);
+        Painter.setFont(CaptionFont);
+        Painter.setPen(CaptionColor);
+        Painter.drawText(CaptionBaseline, Caption);
+    }
+    setPixmap(Drawn);
 }
 
 TLabel::TLabel(QWidget *Parent) : QLabel(Parent) {}

@@ -2,7 +2,10 @@
 // its own size, and a label that reports clicks and the mouse entering and leaving.
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QLabel>
+#include <QPointF>
 #include <QString>
 
 class QMouseEvent;
@@ -37,6 +40,11 @@ public:
     // When set, the component takes the picture's own size.
     bool autoSize() const { return AutoSize; }
     void setAutoSize(bool On);
+    // Words drawn over the picture, at Baseline (the left end of the text's base line) in
+    // Font and Color; an empty text draws none.
+    void setCaption(const QString &Text);
+    void setCaptionStyle(const QFont &Font, const QColor &Color, QPointF Baseline);
+    QString caption() const { return Caption; }
 
 signals:
     void clicked();
@@ -52,6 +60,10 @@ private:
     QString Picture;
     bool Stretch = false;
     bool AutoSize = false;
+    QString Caption;
+    QFont CaptionFont;
+    QColor CaptionColor;
+    QPointF CaptionBaseline;
     ClickTracker Click;
 };
 

@@ -8,6 +8,7 @@
 #include "frame_pref.h"
 #include "frame_trv.h"
 #include "frame_trvmsg.h"
+#include "frame_trvversion.h"
 #include "frame_wipe.h"
 #include "lang_texts.h"
 #include "lng_dll.h"
@@ -18,6 +19,7 @@
 #include "ui_frame_pref.h"
 #include "ui_frame_trv.h"
 #include "ui_frame_trvmsg.h"
+#include "ui_frame_trvversion.h"
 #include "ui_frame_wipe.h"
 #include "ui_main.h"
 
@@ -25,8 +27,12 @@
 #include <QComboBox>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QSvgRenderer>
 #include <QTest>
 #include <QTranslator>
 
@@ -211,6 +217,12 @@ private slots:
     void fileFrameSuccess();
     void germanModuleAtStartUp();
     void qtTranslations();
+    void programTexts_data();
+    void programTexts();
+    void programTextsShowInTheWindow();
+    void moduleWithoutProgramTexts();
+    void updateLogo_data();
+    void updateLogo();
 };
 
 void TestLangLoad::everyTargetInOrder() {
@@ -234,6 +246,11 @@ void TestLangLoad::everyTargetInOrder() {
     for (const Target &T : After) {
         Expected << T.Id;
         QCOMPARE(T.Text, FixtureText(T.Id));
+    }
+    // The program's own texts last, kept as the module gives them.
+    for (lang_texts::ProgramTextId Id : lang_texts::ProgramTextIds) {
+        Expected << Id;
+        QCOMPARE(QString::fromStdU16String(lang_texts::ProgramTextW(Id)), FixtureText(Id));
     }
     QCOMPARE(QList<int32_t>(Seen->Asked, Seen->Asked + Seen->AskedCount), Expected);
 
@@ -520,6 +537,165 @@ void TestLangLoad::qtTranslations() {
     QCoreApplication::removeTranslator(&Translator);
     QCOMPARE(Yes, QString("&Ja"));
     QCOMPARE(Cancel, QString("&Öffnen"));
+}
+
+// The program's own texts by id: built in German, then as each real module gives them.
+void TestLangLoad::programTexts_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("german"); // the text, or its start for the long ones
+    QTest::addColumn<QString>("english");
+    const auto Row = [](int Id, const char *German, const char *English) {
+        QTest::addRow("%d", Id) << Id << QString::fromUtf8(German) << QString::fromUtf8(English);
+    };
+    Row(801, "Auf Updates prüfen", "Check for updates");
+    Row(810, "Die Einstellungsdatei konnte nicht geschrieben werden:",
+        "The settings file could not be written:");
+    Row(811, "Die Einstellungsdatei konnte nicht gelesen werden:",
+        "The settings file could not be read:");
+    Row(812, "Quelldatei und Zieldatei sind dieselbe Datei.",
+        "The source file and the target file are the same file.");
+    Row(813, "Der Name dieser Datei(en) ist kein gültiger UTF-8-Text.",
+        "The name of these file(s) is not valid UTF-8 text.");
+    Row(815, "undefinierter Fehler", "undefined error");
+    Row(816, "Die Sprachdatei wurde nicht gefunden. Bitte installieren Sie das Programm neu.",
+        "The language file was not found. Please reinstall the program.");
+    Row(820, "Alle|*.*|Anwendung (.exe)|*.exe|Bibliothek (.dll)|*.dll|Tervun (.trv)|*.trv",
+        "All|*.*|Application (.exe)|*.exe|Library (.dll)|*.dll|Tervun (.trv)|*.trv");
+    Row(821, "Alle|*.*|Tervun (.trv)|*.trv", "All|*.*|Tervun (.trv)|*.trv");
+    Row(822, "Alle|*.*", "All|*.*");
+    Row(830, "Kompiliert am: 04.02.2018", "Compiled on: 2018-02-04");
+    Row(831, "Copyright © 2018 die Entwickler von TERVUN Kestrum.\nAlle Rechte vorbehalten.",
+        "Copyright © 2018 the developers of TERVUN Kestrum.\nAll rights reserved.");
+    Row(840, "Nutzungsbedingungen für TERVUN Kestrum\n\n1. Geltungsbereich\n",
+        "Terms of use for TERVUN Kestrum\n\n1. Scope\n");
+}
+
+void TestLangLoad::programTexts() {
+    QFETCH(int, id);
+    QFETCH(QString, german);
+    QFETCH(QString, english);
+    const auto Id = lang_texts::ProgramTextId(id);
+    const auto Now = [Id] { return QString::fromStdU16String(lang_texts::ProgramTextW(Id)); };
+    LanguageWindow L;
+    QVERIFY2(Now().startsWith(german), qPrintable(Now()));
+    lang_texts::LoadLanguage("lng.english.so");
+    QVERIFY2(Now().startsWith(english), qPrintable(Now()));
+    QCOMPARE(Now(), ModuleText(L.English, id));
+    lang_texts::LoadLanguage("lng.german.so");
+    QCOMPARE(Now(), QString::fromStdU16String(lang_texts::BuiltInProgramText(Id)));
+}
+
+// Where the program's texts show, and Qt's own buttons and the default locale with them.
+void TestLangLoad::programTextsShowInTheWindow() {
+    LanguageWindow L;
+    Ui::THauptfenster &M = L.W->form();
+    const auto YesNo = [] {
+        QMessageBox Box(QMessageBox::Question, QString(), QString(),
+                        QMessageBox::Yes | QMessageBox::No);
+        return Box.button(QMessageBox::Yes)->text() + u'/' + Box.button(QMessageBox::No)->text();
+    };
+    struct Language {
+        const char *Module;
+        QLocale::Language Locale;
+        QString YesNo, Caption, Filter, Version, Terms, Undefined;
+    };
+    const Language Languages[] = {
+        {"lng.english.so", QLocale::English, "&Yes/&No", "Check for updates", "All (*)",
+         "Compiled on: 2018-02-04\r\nCopyright © 2018 the developers of TERVUN Kestrum.\r\n"
+         "All rights reserved.\r\n",
+         "Terms of use", "undefined error"},
+        {"lng.german.so", QLocale::German, "&Ja/&Nein", "Auf Updates prüfen", "Alle (*)",
+         "Kompiliert am: 04.02.2018\r\nCopyright © 2018 die Entwickler von TERVUN Kestrum.\r\n"
+         "Alle Rechte vorbehalten.\r\n",
+         "Nutzungsbedingungen", "undefinierter Fehler"},
+    };
+    for (const Language &Lang : Languages) {
+        lang_texts::LoadLanguage(Lang.Module);
+        QCOMPARE(QLocale().language(), Lang.Locale);
+        QCOMPARE(YesNo(), Lang.YesNo);
+        QCOMPARE(M.ILogo_NS->caption(), Lang.Caption);
+        for (const QStringList *Filter :
+             {&M.Frame_Tervun1->OpenFile.Filter, &M.Frame_Tervun1->SaveFile.Filter,
+              &M.Frame_Wipe1->OD_Dateien.Filter})
+            QCOMPARE(Filter->value(0), Lang.Filter);
+        QVERIFY2(M.Frame_Version1->form().L_Version->text().contains(Lang.Version),
+                 qPrintable(M.Frame_Version1->form().L_Version->text()));
+        QVERIFY(M.Frame_Version1->form().M_Lizenz->toPlainText().startsWith(Lang.Terms));
+        L.Boxes.Calls.clear();
+        L.W->Fehler(0);
+        QCOMPARE(L.Boxes.Calls.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdU16String(L.Boxes.Calls[0].Text), Lang.Undefined);
+    }
+}
+
+// A module of the first kind has none of the program's ids: the built-in German texts come
+// back, and the system's locale.
+void TestLangLoad::moduleWithoutProgramTexts() {
+    LanguageWindow L;
+    L.Dir.installModule(FixturePath("lang_parts_only"), "lng.parts.so");
+    lang_texts::LoadLanguage("lng.english.so");
+    QCOMPARE(QLocale().language(), QLocale::English);
+    lang_texts::LoadLanguage("lng.parts.so");
+    QCOMPARE(lng_dll::LngDllState, uint8_t(3));
+    QCOMPARE(L.W->form().LB_Wipe->text(), FixtureText(103));
+    for (lang_texts::ProgramTextId Id : lang_texts::ProgramTextIds)
+        QCOMPARE(lang_texts::ProgramTextW(Id), lang_texts::BuiltInProgramText(Id));
+    QCOMPARE(L.W->form().ILogo_NS->caption(), QString("Auf Updates prüfen"));
+    QCOMPARE(QLocale(), QLocale::system());
+}
+
+// The update logo's words are drawn by the program: in German as the picture had them, in
+// English within the same space.
+void TestLangLoad::updateLogo_data() {
+    QTest::addColumn<QString>("module");
+    QTest::newRow("German") << "lng.german.so";
+    QTest::newRow("English") << "lng.english.so";
+}
+
+void TestLangLoad::updateLogo() {
+    QFETCH(QString, module);
+    LanguageWindow L;
+    lang_texts::LoadLanguage(module.toStdString());
+    TImage *Logo = L.W->form().ILogo_NS;
+    const QImage Shown = Logo->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(Shown.size(), QSize(200, 22));
+
+    QImage Old(Shown.size(), QImage::Format_ARGB32);
+    Old.fill(Qt::transparent);
+    {
+        QSvgRenderer Picture(QStringLiteral(TERVUN_APP_TEST_DATA "/update_logo_with_words.svg"));
+        QVERIFY(Picture.isValid());
+        QPainter Painter(&Old);
+        Picture.render(&Painter, QRectF(QPointF(0, 0), QSizeF(Old.size())));
+    }
+    // Differences between the old and the new picture: pixels beyond a small rendering
+    // tolerance, and the columns where the words lie.
+    int Different = 0;
+    int Leftmost = Shown.width();
+    int Rightmost = -1;
+    for (int Y = 0; Y < Shown.height(); ++Y)
+        for (int X = 0; X < Shown.width(); ++X) {
+            const QColor A = Shown.pixelColor(X, Y);
+            const QColor B = Old.pixelColor(X, Y);
+            const int Delta =
+                std::max({std::abs(A.red() - B.red()), std::abs(A.green() - B.green()),
+                          std::abs(A.blue() - B.blue()), std::abs(A.alpha() - B.alpha())});
+            if (Delta > 64)
+                ++Different;
+            // Ink of the words: bright and nearly opaque.
+            if (Y > 4 && Y < 18 && A.alpha() > 128 && A.lightness() > 160) {
+                Leftmost = std::min(Leftmost, X);
+                Rightmost = std::max(Rightmost, X);
+            }
+        }
+    if (module == "lng.german.so") {
+        QVERIFY2(Different <= 40, qPrintable(QString::number(Different)));
+    } else {
+        QVERIFY2(Different > 100, qPrintable(QString::number(Different)));
+    }
+    // Left of the bar at 142, where the old words began (a letter's own margin aside).
+    QVERIFY2(Leftmost >= 13 && Leftmost <= 14, qPrintable(QString::number(Leftmost)));
+    QVERIFY2(Rightmost < 140, qPrintable(QString::number(Rightmost)));
 }
 
 QTEST_MAIN(TestLangLoad)

@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLocale>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -653,20 +654,29 @@ void TestMain::unreadableStartDirectory() {
     QVERIFY(StartDirectoryUsable());
     QVERIFY(Boxes.Calls.empty());
 
-    // Started in a folder that was deleted meanwhile.
-    QTemporaryDir Parent;
-    const std::string Gone = Parent.path().toStdString() + "/gone";
-    QVERIFY(::mkdir(Gone.c_str(), 0700) == 0);
-    {
+    // Started in a folder that was deleted meanwhile; before any module the system's language
+    // decides, German for German, English for any other.
+    const QLocale Before;
+    for (QLocale::Language Language : {QLocale::German, QLocale::English, QLocale::French}) {
+        QLocale::setDefault(QLocale(Language));
+        QTemporaryDir Parent;
+        const std::string Gone = Parent.path().toStdString() + "/gone";
+        QVERIFY(::mkdir(Gone.c_str(), 0700) == 0);
         WorkingDirectory Inside(Gone.c_str());
         QVERIFY(::rmdir(Gone.c_str()) == 0);
         QVERIFY(!StartDirectoryUsable());
     }
-    QCOMPARE(Boxes.Calls.size(), 1u);
-    QVERIFY(Boxes.Calls[0].Owner == nullptr);
-    QCOMPARE(Boxes.Calls[0].Style, MB_OK | MB_ICONERROR);
-    QCOMPARE(Boxes.Calls[0].Caption, std::u16string(u"TERVUN Kestrum"));
+    QLocale::setDefault(Before);
+    QCOMPARE(Boxes.Calls.size(), 3u);
+    for (const platform::MessageBoxCall &Call : Boxes.Calls) {
+        QVERIFY(Call.Owner == nullptr);
+        QCOMPARE(Call.Style, MB_OK | MB_ICONERROR);
+        QCOMPARE(Call.Caption, std::u16string(u"TERVUN Kestrum"));
+    }
     QVERIFY(QString::fromStdU16String(Boxes.Calls[0].Text).startsWith("Der aktuelle Ordner"));
+    for (std::size_t I : {1u, 2u})
+        QVERIFY(QString::fromStdU16String(Boxes.Calls[I].Text)
+                    .startsWith("The current folder cannot be read"));
 }
 
 QTEST_MAIN(TestMain)

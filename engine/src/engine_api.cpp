@@ -2,6 +2,7 @@
 // settings dialog. They run on the caller's thread (the file crypt has worker threads of its
 // own); only TervunGetProgress and TervunAbort arrive during a running encode or decode, from the
 // events served while it works.
+#include "engine_language.h"
 #include "file_crypt.h"
 #include "pref_dialog.h"
 #include "settings_values.h"
@@ -115,7 +116,8 @@ int32_t run_file_operation(bool encrypt, TTervunData *data) {
     if (!guard.held()) {
         // The running call keeps its progress and its text.
         refused_last = true;
-        refused_text = u"Es läuft bereits eine Ver- oder Entschlüsselung.";
+        refused_text = speaks_german() ? u"Es läuft bereits eine Ver- oder Entschlüsselung."
+                                       : u"An encryption or decryption is already running.";
         return static_cast<int32_t>(Status::invalid_call);
     }
     refused_last = false;
@@ -124,14 +126,19 @@ int32_t run_file_operation(bool encrypt, TTervunData *data) {
     s.last_error.clear();
 
     if (!data || !data->SourceFile || !data->TargetFile)
-        return finish({Status::invalid_call, "Ungültiger Aufruf: Der Datensatz oder ein "
-                                             "Dateiname fehlt."});
+        return finish(
+            {Status::invalid_call, say("Ungültiger Aufruf: Der Datensatz oder ein Dateiname fehlt.",
+                                       "Invalid call: the record or a file name is missing.")});
     const auto source = utf16_to_utf8(u16_view(data->SourceFile));
     if (!source)
-        return finish({Status::source_error, "Der Name der Quelldatei enthält ungültige Zeichen."});
+        return finish({Status::source_error,
+                       say("Der Name der Quelldatei enthält ungültige Zeichen.",
+                           "The name of the source file contains invalid characters.")});
     const auto target = utf16_to_utf8(u16_view(data->TargetFile));
     if (!target)
-        return finish({Status::target_error, "Der Name der Zieldatei enthält ungültige Zeichen."});
+        return finish({Status::target_error,
+                       say("Der Name der Zieldatei enthält ungültige Zeichen.",
+                           "The name of the target file contains invalid characters.")});
 
     const Secrets secrets{passphrase(data->Passphrase1), passphrase(data->Passphrase2),
                           std::span<const uint8_t, kMatrixBytes>(data->Matrix, kMatrixBytes)};

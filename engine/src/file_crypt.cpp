@@ -1,6 +1,7 @@
 #include "file_crypt.h"
 
 #include "chunk_pipeline.h"
+#include "engine_language.h"
 #include "file_io.h"
 #include "secure_memory.h"
 
@@ -48,39 +49,39 @@ private:
 };
 
 std::string quoted(const std::string &path) {
-    return "„" + path + "“";
+    return speaks_german() ? "„" + path + "“" : "“" + path + "”";
 }
 
 std::string reason(int err) {
     switch (err) {
     case ENOENT:
-        return "nicht vorhanden";
+        return say("nicht vorhanden", "does not exist");
     case EACCES:
     case EPERM:
-        return "Zugriff verweigert";
+        return say("Zugriff verweigert", "access denied");
     case EROFS:
-        return "Datenträger ist schreibgeschützt";
+        return say("Datenträger ist schreibgeschützt", "the disk is write-protected");
     case ENOSPC:
-        return "kein Platz mehr auf dem Datenträger";
+        return say("kein Platz mehr auf dem Datenträger", "no space left on the disk");
     case EDQUOT:
-        return "Speicherkontingent erschöpft";
+        return say("Speicherkontingent erschöpft", "disk quota exceeded");
     case EFBIG:
-        return "Datei zu groß für das Ziel";
+        return say("Datei zu groß für das Ziel", "file too large for the target");
     case EIO:
-        return "Ein-/Ausgabefehler";
+        return say("Ein-/Ausgabefehler", "input/output error");
     case ENOTDIR:
-        return "ein Teil des Pfades ist kein Ordner";
+        return say("ein Teil des Pfades ist kein Ordner", "a part of the path is not a folder");
     case ENAMETOOLONG:
-        return "Name zu lang";
+        return say("Name zu lang", "name too long");
     case ELOOP:
-        return "zu viele symbolische Verknüpfungen";
+        return say("zu viele symbolische Verknüpfungen", "too many symbolic links");
     case EISDIR:
-        return "ist ein Ordner";
+        return say("ist ein Ordner", "is a folder");
     case ENOMEM:
     case EAGAIN:
-        return "nicht genug Arbeitsspeicher";
+        return say("nicht genug Arbeitsspeicher", "not enough memory");
     default:
-        return "Systemfehler " + std::to_string(err);
+        return say("Systemfehler ", "system error ") + std::to_string(err);
     }
 }
 
@@ -98,60 +99,84 @@ Outcome source_failure(const IoError &e, const std::string &path) {
     switch (e.kind) {
     case IoError::source_missing:
         return fail(Status::source_error,
-                    "Die Quelldatei " + quoted(path) + " wurde nicht gefunden.");
+                    speaks_german() ? "Die Quelldatei " + quoted(path) + " wurde nicht gefunden."
+                                    : "The source file " + quoted(path) + " was not found.");
     case IoError::source_not_regular:
         return fail(Status::source_error,
-                    quoted(path) + " ist keine gewöhnliche Datei und kann nicht gelesen werden.");
+                    quoted(path) +
+                        say(" ist keine gewöhnliche Datei und kann nicht gelesen werden.",
+                            " is not a regular file and cannot be read."));
     case IoError::read_failed:
-        return fail(Status::source_error, "Beim Lesen der Quelldatei " + quoted(path) +
-                                              " ist ein Fehler aufgetreten (" +
+        return fail(Status::source_error, say("Beim Lesen der Quelldatei ",
+                                              "An error occurred while reading the source file ") +
+                                              quoted(path) +
+                                              say(" ist ein Fehler aufgetreten (", " (") +
                                               reason(e.errno_value) + ").");
     default:
-        return fail(Status::source_error, "Die Quelldatei " + quoted(path) +
-                                              " kann nicht gelesen werden (" +
-                                              reason(e.errno_value) + ").");
+        return fail(Status::source_error,
+                    say("Die Quelldatei ", "The source file ") + quoted(path) +
+                        say(" kann nicht gelesen werden (", " cannot be read (") +
+                        reason(e.errno_value) + ").");
     }
 }
 
 Outcome target_failure(const IoError &e, const std::string &path) {
-    const std::string kept = " Eine vorhandene Zieldatei bleibt unverändert.";
+    const std::string kept = say(" Eine vorhandene Zieldatei bleibt unverändert.",
+                                 " An existing target file is left unchanged.");
     switch (e.kind) {
     case IoError::target_invalid:
         return fail(Status::target_error,
-                    "Der Name der Zieldatei " + quoted(path) + " ist ungültig.");
+                    say("Der Name der Zieldatei ", "The name of the target file ") + quoted(path) +
+                        say(" ist ungültig.", " is invalid."));
     case IoError::target_folder_missing:
         return fail(Status::target_error,
-                    "Der Ordner der Zieldatei " + quoted(path) + " existiert nicht.");
+                    say("Der Ordner der Zieldatei ", "The folder of the target file ") +
+                        quoted(path) + say(" existiert nicht.", " does not exist."));
     case IoError::target_is_folder:
-        return fail(Status::target_error, "Das Ziel " + quoted(path) + " ist ein Ordner.");
+        return fail(Status::target_error, say("Das Ziel ", "The target ") + quoted(path) +
+                                              say(" ist ein Ordner.", " is a folder."));
     case IoError::target_not_regular:
         return fail(Status::target_error,
-                    "Das Ziel " + quoted(path) + " ist keine gewöhnliche Datei.");
+                    say("Das Ziel ", "The target ") + quoted(path) +
+                        say(" ist keine gewöhnliche Datei.", " is not a regular file."));
     case IoError::same_file:
-        return fail(Status::same_file, "Quelldatei und Zieldatei sind dieselbe Datei. Bitte "
-                                       "wählen Sie eine andere Zieldatei.");
+        return fail(
+            Status::same_file,
+            say("Quelldatei und Zieldatei sind dieselbe Datei. Bitte wählen Sie eine andere "
+                "Zieldatei.",
+                "The source file and the target file are the same file. Please choose "
+                "another target file."));
     case IoError::disk_full:
-        return fail(Status::disk_full, "Auf dem Datenträger der Zieldatei " + quoted(path) +
-                                           " ist nicht genug Platz (" + reason(e.errno_value) +
-                                           ")." + kept);
+        return fail(Status::disk_full,
+                    say("Auf dem Datenträger der Zieldatei ", "The disk of the target file ") +
+                        quoted(path) + say(" ist nicht genug Platz (", " has not enough space (") +
+                        reason(e.errno_value) + ")." + kept);
     case IoError::write_failed:
-        return fail(Status::write_error, "Beim Schreiben der Zieldatei " + quoted(path) +
-                                             " ist ein Fehler aufgetreten (" +
+        return fail(Status::write_error, say("Beim Schreiben der Zieldatei ",
+                                             "An error occurred while writing the target file ") +
+                                             quoted(path) +
+                                             say(" ist ein Fehler aufgetreten (", " (") +
                                              reason(e.errno_value) + ")." + kept);
     default:
-        return fail(Status::target_error, "In den Ordner der Zieldatei " + quoted(path) +
-                                              " kann nicht geschrieben werden (" +
-                                              reason(e.errno_value) + ").");
+        return fail(Status::target_error,
+                    say("In den Ordner der Zieldatei ", "The folder of the target file ") +
+                        quoted(path) +
+                        say(" kann nicht geschrieben werden (", " cannot be written to (") +
+                        reason(e.errno_value) + ").");
     }
 }
 
 Outcome common_checks(const std::string &source, const std::string &target) {
     if (!sodium_ready())
-        return fail(Status::out_of_memory, "Die Kryptobibliothek konnte nicht gestartet werden.");
+        return fail(Status::out_of_memory,
+                    say("Die Kryptobibliothek konnte nicht gestartet werden.",
+                        "The crypto library could not be started."));
     if (source.empty())
-        return fail(Status::source_error, "Es ist keine Quelldatei angegeben.");
+        return fail(Status::source_error,
+                    say("Es ist keine Quelldatei angegeben.", "No source file is given."));
     if (target.empty())
-        return fail(Status::target_error, "Es ist keine Zieldatei angegeben.");
+        return fail(Status::target_error,
+                    say("Es ist keine Zieldatei angegeben.", "No target file is given."));
     return {};
 }
 
@@ -204,7 +229,8 @@ Outcome derive_failure(Derived d) {
     if (d == Derived::aborted)
         return {Status::aborted, {}};
     return fail(Status::out_of_memory,
-                "Für die Schlüsselableitung ist nicht genug Arbeitsspeicher frei.");
+                say("Für die Schlüsselableitung ist nicht genug Arbeitsspeicher frei.",
+                    "There is not enough free memory for the key derivation."));
 }
 
 // Chunk nonce: the file's random prefix, then the chunk's index (little-endian).
@@ -333,8 +359,10 @@ Outcome run_chunks(SourceFile &in, AtomicOutput &out, uint64_t first, std::size_
             if (f.read)
                 return source_failure(f.read, source);
             if (f.fault == ChunkFault::source_changed)
-                return fail(Status::source_error, "Die Quelldatei " + quoted(source) +
-                                                      " wurde während des Lesens verkürzt.");
+                return fail(Status::source_error, say("Die Quelldatei ", "The source file ") +
+                                                      quoted(source) +
+                                                      say(" wurde während des Lesens verkürzt.",
+                                                          " was shortened while it was read."));
             return chunk_failure(f);
         }
         }
@@ -351,8 +379,11 @@ Outcome encrypt_file(const std::string &source, const std::string &target, const
     if (Outcome o = common_checks(source, target); o.status != Status::ok)
         return o;
     if (!has_passphrase(secrets))
-        return fail(Status::no_passphrase, "Zum Verschlüsseln ist eine Passphrase nötig. Bitte "
-                                           "geben Sie in den Einstellungen eine Passphrase ein.");
+        return fail(
+            Status::no_passphrase,
+            say("Zum Verschlüsseln ist eine Passphrase nötig. Bitte geben Sie in den Einstellungen "
+                "eine Passphrase ein.",
+                "Encrypting needs a passphrase. Please enter a passphrase in the settings."));
     FileHeader header;
     header.strength = static_cast<uint8_t>(clamp_strength(options.strength));
     header.kdf =
@@ -360,7 +391,8 @@ Outcome encrypt_file(const std::string &source, const std::string &target, const
     header.chunk_bytes = options.chunk_bytes;
     if (!kdf_params_acceptable(header.kdf) || header.chunk_bytes < kChunkBytesMin ||
         header.chunk_bytes > kChunkBytesMax)
-        return fail(Status::invalid_call, "Ungültige Verschlüsselungsparameter.");
+        return fail(Status::invalid_call,
+                    say("Ungültige Verschlüsselungsparameter.", "Invalid encryption parameters."));
 
     SourceFile in;
     if (IoError e = in.open(source))
@@ -399,9 +431,11 @@ Outcome decrypt_file(const std::string &source, const std::string &target, const
     if (Outcome o = common_checks(source, target); o.status != Status::ok)
         return o;
     if (!has_passphrase(secrets))
-        return fail(Status::no_passphrase,
-                    "Bitte geben Sie in den Einstellungen die Passphrase ein, mit der die Datei "
-                    "verschlüsselt wurde.");
+        return fail(
+            Status::no_passphrase,
+            say("Bitte geben Sie in den Einstellungen die Passphrase ein, mit der die Datei "
+                "verschlüsselt wurde.",
+                "Please enter in the settings the passphrase the file was encrypted with."));
     SourceFile in;
     if (IoError e = in.open(source))
         return source_failure(e, source);
@@ -415,17 +449,20 @@ Outcome decrypt_file(const std::string &source, const std::string &target, const
     case HeaderCheck::ok:
         break;
     case HeaderCheck::not_ours:
-        return fail(Status::not_our_file,
-                    "Die Datei " + quoted(source) + " ist keine mit Tervun verschlüsselte Datei.");
+        return fail(Status::not_our_file, say("Die Datei ", "The file ") + quoted(source) +
+                                              say(" ist keine mit Tervun verschlüsselte Datei.",
+                                                  " is not a file encrypted by Tervun."));
     case HeaderCheck::unsupported:
         return fail(
             Status::unsupported_format,
-            "Die Datei " + quoted(source) +
-                " wurde in einem Dateiformat verschlüsselt, das diese Version nicht kennt.");
+            say("Die Datei ", "The file ") + quoted(source) +
+                say(" wurde in einem Dateiformat verschlüsselt, das diese Version nicht kennt.",
+                    " was encrypted in a file format this version does not know."));
     case HeaderCheck::truncated:
     case HeaderCheck::invalid:
         return fail(Status::header_damaged,
-                    "Der Dateikopf von " + quoted(source) + " ist beschädigt oder unvollständig.");
+                    say("Der Dateikopf von ", "The file header of ") + quoted(source) +
+                        say(" ist beschädigt oder unvollständig.", " is damaged or incomplete."));
     }
 
     AtomicOutput out;
@@ -445,9 +482,11 @@ Outcome decrypt_file(const std::string &source, const std::string &target, const
         (streamed && crypto_secretstream_xchacha20poly1305_init_pull(
                          stream.get(), header.stream_header.data(), keys->stream_key) != 0))
         return fail(Status::wrong_key,
-                    "Die Datei " + quoted(source) +
-                        " lässt sich nicht entschlüsseln: Passphrasen oder "
-                        "Matrix sind falsch, oder der Dateikopf ist beschädigt.");
+                    say("Die Datei ", "The file ") + quoted(source) +
+                        say(" lässt sich nicht entschlüsseln: Passphrasen oder Matrix sind falsch, "
+                            "oder der Dateikopf ist beschädigt.",
+                            " cannot be decrypted: the passphrases or the matrix are wrong, or the "
+                            "file header is damaged."));
     if (IoError e = out.create())
         return target_failure(e, target);
 
@@ -456,16 +495,21 @@ Outcome decrypt_file(const std::string &source, const std::string &target, const
     const auto chunk_failure = [&source](const ChunkPipeline::Failure &f) {
         if (f.fault == ChunkFault::cut)
             return fail(Status::data_damaged,
-                        "Die Datei " + quoted(source) +
-                            " ist unvollständig: das Ende der verschlüsselten Daten fehlt.");
+                        say("Die Datei ", "The file ") + quoted(source) +
+                            say(" ist unvollständig: das Ende der verschlüsselten Daten fehlt.",
+                                " is incomplete: the end of the encrypted data is missing."));
         if (f.fault == ChunkFault::data_after_end)
             return fail(Status::data_damaged,
-                        "Hinter dem Ende der verschlüsselten Daten in " + quoted(source) +
-                            " folgen weitere Bytes; die Datei wurde verändert.");
-        return fail(Status::data_damaged, "Die Datei " + quoted(source) +
-                                              " ist beschädigt, unvollständig oder wurde "
-                                              "verändert (Block " +
-                                              std::to_string(f.index + 1) + ").");
+                        say("Hinter dem Ende der verschlüsselten Daten in ",
+                            "After the end of the encrypted data in ") +
+                            quoted(source) +
+                            say(" folgen weitere Bytes; die Datei wurde verändert.",
+                                " more bytes follow; the file was changed."));
+        return fail(Status::data_damaged,
+                    say("Die Datei ", "The file ") + quoted(source) +
+                        say(" ist beschädigt, unvollständig oder wurde verändert (Block ",
+                            " is damaged, incomplete or was changed (block ") +
+                        std::to_string(f.index + 1) + ").");
     };
     return run_chunks(in, out, kHeaderBytes, record, record, streamed,
                       streamed ? stream_opener(*stream, scratch) : opener(header, keys->stream_key),

@@ -1,5 +1,6 @@
 #include "pref_dialog.h"
 
+#include "engine_language.h"
 #include "key_derivation.h"
 #include "text_convert.h"
 
@@ -22,6 +23,10 @@
 namespace tervun_engine {
 
 namespace {
+
+QString tr2(const char *german, const char *english) {
+    return QString::fromUtf8(say(german, english));
+}
 
 QString from_u16(const std::u16string &text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -53,12 +58,12 @@ QLineEdit *passphrase_edit(const std::string &bytes, const char *name) {
 PrefDialog::PrefDialog(QWidget *parent, const SettingsValues &initial)
     : QDialog(parent), initial_(initial), matrix_(initial.matrix) {
     setObjectName(QStringLiteral("TervunPrefDialog"));
-    setWindowTitle(QStringLiteral("TERVUN Engine - Einstellungen"));
+    setWindowTitle(tr2("TERVUN Engine - Einstellungen", "TERVUN Engine - Settings"));
     setModal(true);
 
     passphrase1_ = passphrase_edit(initial.passphrase1, "E_Passphrase1");
     passphrase2_ = passphrase_edit(initial.passphrase2, "E_Passphrase2");
-    show_passphrases_ = new QCheckBox(QStringLiteral("Passphrasen anzeigen"));
+    show_passphrases_ = new QCheckBox(tr2("Passphrasen anzeigen", "Show passphrases"));
     show_passphrases_->setObjectName(QStringLiteral("CB_ShowPassphrases"));
     connect(show_passphrases_, &QCheckBox::toggled, this, [this](bool shown) {
         const auto mode = shown ? QLineEdit::Normal : QLineEdit::Password;
@@ -70,7 +75,7 @@ PrefDialog::PrefDialog(QWidget *parent, const SettingsValues &initial)
     matrix_name_->setObjectName(QStringLiteral("E_MatrixName"));
     matrix_info_ = new QLabel;
     matrix_info_->setObjectName(QStringLiteral("L_MatrixInfo"));
-    auto *standard = new QPushButton(QStringLiteral("Standardmatrix"));
+    auto *standard = new QPushButton(tr2("Standardmatrix", "Standard matrix"));
     standard->setObjectName(QStringLiteral("B_StandardMatrix"));
     // Return in a passphrase field must mean OK, not "replace the matrix".
     standard->setAutoDefault(false);
@@ -79,7 +84,7 @@ PrefDialog::PrefDialog(QWidget *parent, const SettingsValues &initial)
         matrix_name_->setText(QString::fromUtf16(kStandardMatrixName));
         show_matrix_info();
     });
-    auto *load = new QPushButton(QStringLiteral("Matrix laden …"));
+    auto *load = new QPushButton(tr2("Matrix laden …", "Load matrix …"));
     load->setObjectName(QStringLiteral("B_LoadMatrix"));
     load->setAutoDefault(false);
     connect(load, &QPushButton::clicked, this, [this] { load_matrix(); });
@@ -99,7 +104,7 @@ PrefDialog::PrefDialog(QWidget *parent, const SettingsValues &initial)
         matrix_size_->addItem(QString::number(size), size);
     matrix_size_->setCurrentIndex(matrix_size_->findData(initial.matrix_size));
 
-    use_mmx_ = new QCheckBox(QStringLiteral("MMX-Wortform verwenden"));
+    use_mmx_ = new QCheckBox(tr2("MMX-Wortform verwenden", "Use the MMX word form"));
     use_mmx_->setObjectName(QStringLiteral("CB_UseMMX"));
     use_mmx_->setChecked(initial.use_mmx != 0);
 
@@ -120,16 +125,16 @@ PrefDialog::PrefDialog(QWidget *parent, const SettingsValues &initial)
     form->addRow(QString(), show_passphrases_);
     form->addRow(QStringLiteral("Matrix"), matrix_name_);
     form->addRow(QString(), matrix_buttons);
-    form->addRow(QStringLiteral("Verschlüsselungsrunden"), cipher_rounds_);
-    form->addRow(QStringLiteral("Matrixgröße"), matrix_size_);
+    form->addRow(tr2("Verschlüsselungsrunden", "Cipher rounds"), cipher_rounds_);
+    form->addRow(tr2("Matrixgröße", "Matrix size"), matrix_size_);
     form->addRow(QString(), use_mmx_);
-    form->addRow(QStringLiteral("Schlüsselableitung (Stärke)"), strength_row);
+    form->addRow(tr2("Schlüsselableitung (Stärke)", "Key derivation (strength)"), strength_row);
 
     auto *buttons = new QDialogButtonBox;
     auto *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("B_OK"));
     ok->setDefault(true);
-    auto *cancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    auto *cancel = buttons->addButton(tr2("Abbrechen", "Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("B_Abbrechen"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -160,20 +165,20 @@ SettingsValues PrefDialog::values() const {
 }
 
 void PrefDialog::show_matrix_info() {
-    matrix_info_->setText(QStringLiteral("Kennung ") +
+    matrix_info_->setText(tr2("Kennung ", "Fingerprint ") +
                           QString::fromStdString(matrix_fingerprint(matrix_)));
 }
 
 void PrefDialog::show_strength_info() {
     const KdfParams p = kdf_params_for_strength(strength_->value());
-    strength_info_->setText(QStringLiteral("Argon2id, %1 Durchgänge, %2 MiB")
+    strength_info_->setText(tr2("Argon2id, %1 Durchgänge, %2 MiB", "Argon2id, %1 passes, %2 MiB")
                                 .arg(p.opslimit)
                                 .arg(p.memlimit_kib / 1024));
 }
 
 void PrefDialog::load_matrix() {
     const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Matrix laden"), QStringLiteral("/"));
+        QFileDialog::getOpenFileName(this, tr2("Matrix laden", "Load matrix"), QStringLiteral("/"));
     if (path.isEmpty())
         return;
     std::string error;

@@ -1,5 +1,6 @@
 #include "settings_values.h"
 
+#include "engine_language.h"
 #include "key_derivation.h"
 
 #include <sodium.h>
@@ -69,7 +70,8 @@ std::optional<std::array<uint8_t, kMatrixBytes>> load_matrix_file(const std::str
                                                                   std::string &error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = "Die Matrixdatei „" + path + "“ kann nicht gelesen werden.";
+        error = speaks_german() ? "Die Matrixdatei „" + path + "“ kann nicht gelesen werden."
+                                : "The matrix file “" + path + "” cannot be read.";
         return std::nullopt;
     }
     std::array<uint8_t, kMatrixBytes> matrix{};
@@ -79,7 +81,10 @@ std::optional<std::array<uint8_t, kMatrixBytes>> load_matrix_file(const std::str
     const bool longer = full && in.read(&extra, 1).gcount() == 1;
     if (!full || longer) {
         sodium_memzero(matrix.data(), matrix.size());
-        error = "Eine Matrixdatei muss genau 1024 Bytes enthalten; „" + path + "“ passt nicht.";
+        error =
+            speaks_german()
+                ? "Eine Matrixdatei muss genau 1024 Bytes enthalten; „" + path + "“ passt nicht."
+                : "A matrix file must hold exactly 1024 bytes; “" + path + "” does not.";
         return std::nullopt;
     }
     return matrix;

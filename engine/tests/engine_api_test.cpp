@@ -1,6 +1,7 @@
 // The eight entry points through the built module, with the program's record and event loop.
 #include "engine_module.h"
 #include "standard_matrix.h"
+#include "support/locale.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,24 @@ TEST_F(EngineApi, FailureTextIsGermanAndStaysUntilTheNextOperation) {
     passphrase1 = "geheim";
     ASSERT_EQ(engine.decode(nullptr, &record(dir.path("a.trv"), dir.path("b"))), 0);
     EXPECT_TRUE(error_text().empty());
+}
+
+// The last-error text follows the default locale the program set before the call.
+TEST_F(EngineApi, FailureTextFollowsTheDefaultLocale) {
+    write_file(dir.path("a"), "Inhalt");
+    ASSERT_EQ(engine.encode(nullptr, &record(dir.path("a"), dir.path("a.trv"))), 0);
+    passphrase1 = "falsch";
+    {
+        testing::ScopedLocale english(QLocale::English);
+        EXPECT_EQ(engine.decode(nullptr, &record(dir.path("a.trv"), dir.path("b"))), 12);
+        EXPECT_NE(
+            error_text().find(u"cannot be decrypted: the passphrases or the matrix are wrong"),
+            std::u16string::npos);
+        EXPECT_EQ(engine.encode(nullptr, nullptr), 2);
+        EXPECT_NE(error_text().find(u"Invalid call"), std::u16string::npos);
+    }
+    EXPECT_EQ(engine.decode(nullptr, &record(dir.path("a.trv"), dir.path("b"))), 12);
+    EXPECT_NE(error_text().find(u"lässt sich nicht entschlüsseln"), std::u16string::npos);
 }
 
 TEST_F(EngineApi, BadRecordsAreRefusedWithAText) {

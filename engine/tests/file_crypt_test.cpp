@@ -1,5 +1,6 @@
 #include "file_crypt.h"
 #include "standard_matrix.h"
+#include "support/locale.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -424,6 +425,73 @@ TEST_F(FileCrypt, SourceAsTargetIsRefusedUnderEverySpelling) {
     EXPECT_EQ(o.status, Status::same_file);
     EXPECT_EQ(read_file(dir.path("sealed.trv")), sealed);
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"hard", "link", "plain", "sealed.trv", "sub"}));
+}
+
+// The refusals a user meets read in the language of the default locale, and only in it.
+TEST_F(FileCrypt, RefusalsSpeakTheLanguageOfTheLocale) {
+    make_sealed(10);
+    write_file(dir.path("other"), "not ours");
+    const auto without_passphrases = [this](const std::function<Outcome()> &run) {
+        const std::string kept = passphrase1;
+        passphrase1.clear();
+        passphrase2.clear();
+        Outcome o = run();
+        passphrase1 = kept;
+        return o;
+    };
+    struct Case {
+        const char *what;
+        std::function<Outcome()> run;
+        const char *german;
+        const char *english;
+    };
+    const std::vector<Case> cases = {
+        {"missing source", [&] { return encrypt(dir.path("none"), dir.path("x.trv")); },
+         "Die Quelldatei „", "The source file “"},
+        {"same file", [&] { return encrypt(dir.path("plain"), dir.path("plain")); },
+         "dieselbe Datei", "are the same file"},
+        {"target folder missing",
+         [&] { return encrypt(dir.path("plain"), dir.path("nowhere/x.trv")); }, "existiert nicht",
+         "does not exist"},
+        {"not ours", [&] { return decrypt(dir.path("other"), dir.path("y")); },
+         "keine mit Tervun verschlüsselte Datei", "is not a file encrypted by Tervun"},
+        {"no passphrase to encrypt",
+         [&] {
+             return without_passphrases(
+                 [&] { return encrypt(dir.path("plain"), dir.path("x.trv")); });
+         },
+         "Zum Verschlüsseln ist eine Passphrase nötig", "Encrypting needs a passphrase"},
+        {"no passphrase to decrypt",
+         [&] {
+             return without_passphrases(
+                 [&] { return decrypt(dir.path("sealed.trv"), dir.path("y")); });
+         },
+         "mit der die Datei verschlüsselt wurde", "the file was encrypted with"},
+        {"wrong passphrase",
+         [&] {
+             const std::string kept = passphrase1;
+             passphrase1 = "falsch";
+             Outcome o = decrypt(dir.path("sealed.trv"), dir.path("y"));
+             passphrase1 = kept;
+             return o;
+         },
+         "Passphrasen oder Matrix sind falsch", "the passphrases or the matrix are wrong"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            testing::ScopedLocale german(QLocale::German);
+            const Outcome o = c.run();
+            EXPECT_NE(o.message.find(c.german), std::string::npos) << o.message;
+        }
+        testing::ScopedLocale english(QLocale::English);
+        const Outcome o = c.run();
+        EXPECT_NE(o.message.find(c.english), std::string::npos) << o.message;
+        for (const char *german_word : {"Datei ", " ist ", "„", "ä", "ö", "ü", "Bitte"})
+            EXPECT_EQ(o.message.find(german_word), std::string::npos) << o.message;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path("y")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("x.trv")));
 }
 
 TEST_F(FileCrypt, EmptyPassphrasesAreRefused) {

@@ -6,7 +6,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -156,6 +159,57 @@ private slots:
         QCOMPARE(QByteArray(data.Passphrase1), QByteArray("\xff\xfe roh"));
         QCOMPARE(QString::fromUtf16(data.MatrixName), QStringLiteral("Meine Matrix"));
         QCOMPARE(data.Matrix[0], uint8_t(0x33));
+    }
+
+    // Every caption of the dialog in the language of the default locale, none in the other.
+    void captionsFollowTheDefaultLocale_data() {
+        QTest::addColumn<QLocale::Language>("language");
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("German") << QLocale::German
+                                << QStringList{"TERVUN Engine - Einstellungen",
+                                               "Passphrasen anzeigen",
+                                               "Standardmatrix",
+                                               "Matrix laden …",
+                                               "MMX-Wortform verwenden",
+                                               "Abbrechen",
+                                               "Verschlüsselungsrunden",
+                                               "Matrixgröße",
+                                               "Schlüsselableitung (Stärke)",
+                                               "Kennung ",
+                                               "Durchgänge"};
+        QTest::newRow("English") << QLocale::English << QStringList{"TERVUN Engine - Settings",
+                                                                    "Show passphrases",
+                                                                    "Standard matrix",
+                                                                    "Load matrix …",
+                                                                    "Use the MMX word form",
+                                                                    "Cancel",
+                                                                    "Cipher rounds",
+                                                                    "Matrix size",
+                                                                    "Key derivation (strength)",
+                                                                    "Fingerprint ",
+                                                                    "passes"};
+    }
+    void captionsFollowTheDefaultLocale() {
+        QFETCH(QLocale::Language, language);
+        QFETCH(QStringList, captions);
+        const QLocale before;
+        QLocale::setDefault(QLocale(language));
+        QString shown;
+        TTervunData data = settings_record();
+        run_dialog(data, [&shown](QDialog *d) {
+            shown = d->windowTitle();
+            for (const QAbstractButton *b : d->findChildren<QAbstractButton *>())
+                shown += u'|' + b->text();
+            for (const QLabel *l : d->findChildren<QLabel *>())
+                shown += u'|' + l->text();
+            d->reject();
+        });
+        QLocale::setDefault(before);
+        for (const QString &caption : captions)
+            QVERIFY2(shown.contains(caption), qPrintable(caption + QStringLiteral(" in ") + shown));
+        if (language == QLocale::English)
+            for (const char *german : {"ä", "ö", "ü", "Matrixgr", "anzeigen", "Abbrechen"})
+                QVERIFY2(!shown.contains(QString::fromUtf8(german)), qPrintable(shown));
     }
 
     void nullTextsAreAccepted() {

@@ -79,8 +79,32 @@ TEST_P(LanguageModule, EveryIdHasOneTextInBothForms) {
 TEST_P(LanguageModule, OtherIdsHaveNone) {
     Module M(GetParam().Path);
     ASSERT_TRUE(M.ready());
-    for (int32_t Id : {0, -1, 99, 109, 199, 208, 304, 402, 407, 499, 514, 601, 703, 1524, 1526,
-                       std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}) {
+    for (int32_t Id : {0,
+                       -1,
+                       99,
+                       109,
+                       199,
+                       208,
+                       304,
+                       402,
+                       407,
+                       499,
+                       514,
+                       601,
+                       703,
+                       799,
+                       802,
+                       814,
+                       817,
+                       823,
+                       829,
+                       832,
+                       839,
+                       841,
+                       1524,
+                       1526,
+                       std::numeric_limits<int32_t>::min(),
+                       std::numeric_limits<int32_t>::max()}) {
         EXPECT_EQ(M.TextW(Id), nullptr) << Id;
         EXPECT_EQ(M.TextA(Id), nullptr) << Id;
     }

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "http_server.h"
+#include "lang_load.h"
 #include "lang_texts.h"
 #include "lng_dll.h"
 #include "platform/file_query.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTest>
 
 #include <dlfcn.h>
@@ -286,6 +288,9 @@ MainWindow::~MainWindow() {
     lng_dll::UnloadLngDll();
     lng_dll::LngDllState = 0;
     lang_texts::ClearLangMessages();
+    // A module's language tag set these; the next window starts from the system's again.
+    QLocale::setDefault(QLocale::system());
+    lang_texts::UseQtLanguage(QLocale::system());
     settings_ini::INIData = {};
 }
 
