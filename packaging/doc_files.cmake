@@ -1,19 +1,12 @@
 # Runs at build time: the copyright file, whose licence is the usage terms the program shows
-# (taken from the version frame's form, so that the two cannot drift apart), and the gzipped
-# changelog and man page. Expects FORM, COPYRIGHT_IN, CHANGELOG, MAN, OUT_DIR, GZIP, WEB_HOST.
+# (taken from the German language texts, so that the two cannot drift apart), and the gzipped
+# changelog and man page. Expects TEXTS, COPYRIGHT_IN, CHANGELOG, MAN, OUT_DIR, GZIP, WEB_HOST.
 
-file(READ "${FORM}" form)
-if(NOT form MATCHES "name=\"M_Lizenz\".*<property name=\"plainText\"><string>([^<]*)</string>")
-  message(FATAL_ERROR "no usage terms in ${FORM}")
+file(READ "${TEXTS}" texts)
+string(JSON terms ERROR_VARIABLE error GET "${texts}" "840")
+if(error OR terms STREQUAL "")
+  message(FATAL_ERROR "no usage terms (text 840) in ${TEXTS}")
 endif()
-set(terms "${CMAKE_MATCH_1}")
-foreach(entity "&quot;=\"" "&apos;='" "&lt;=<" "&gt;=>" "&amp;=&")
-  string(FIND "${entity}" "=" eq)
-  string(SUBSTRING "${entity}" 0 ${eq} from)
-  math(EXPR eq "${eq} + 1")
-  string(SUBSTRING "${entity}" ${eq} -1 to)
-  string(REPLACE "${from}" "${to}" terms "${terms}")
-endforeach()
 # A licence text in the copyright format: every line indented, empty lines as " .".
 string(REPLACE "\n\n" "\n.\n" terms "${terms}")
 string(REPLACE "\n" "\n " TERVUN_TERMS " ${terms}")
