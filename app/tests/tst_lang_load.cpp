@@ -5,7 +5,7 @@
 
 #include "constants.h"
 #include "frame_passgen.h"
-#include "frame_pref.h"
+#include "frame_einstellungen.h"
 #include "frame_trv.h"
 #include "frame_trvmsg.h"
 #include "frame_wipe.h"
@@ -15,11 +15,11 @@
 #include "tervun_dll.h"
 #include "test_support.h"
 #include "ui_frame_passgen.h"
-#include "ui_frame_pref.h"
+#include "ui_frame_einstellungen.h"
 #include "ui_frame_trv.h"
 #include "ui_frame_trvmsg.h"
 #include "ui_frame_wipe.h"
-#include "ui_main.h"
+#include "ui_hauptfenster.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -1,13 +1,13 @@
-#include "frame_pref.h"
+#include "frame_einstellungen.h"
 
 #include "lang_load.h"
 #include "lang_texts.h"
 #include "lng_dll.h"
-#include "main.h"
+#include "hauptfenster.h"
 #include "platform/file_names.h"
 #include "platform/file_query.h"
 #include "settings_ini.h"
-#include "ui_frame_pref.h"
+#include "ui_frame_einstellungen.h"
 
 #include <QString>
 

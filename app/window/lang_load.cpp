@@ -1,20 +1,20 @@
 #include "lang_load.h"
 
 #include "frame_passgen.h"
-#include "frame_pref.h"
+#include "frame_einstellungen.h"
 #include "frame_trv.h"
 #include "frame_trvmsg.h"
 #include "frame_wipe.h"
 #include "lang_texts.h"
 #include "lng_dll.h"
-#include "main.h"
+#include "hauptfenster.h"
 #include "platform/file_query.h"
 #include "ui_frame_passgen.h"
-#include "ui_frame_pref.h"
+#include "ui_frame_einstellungen.h"
 #include "ui_frame_trv.h"
 #include "ui_frame_trvmsg.h"
 #include "ui_frame_wipe.h"
-#include "ui_main.h"
+#include "ui_hauptfenster.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

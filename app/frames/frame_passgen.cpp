@@ -1,6 +1,6 @@
 #include "frame_passgen.h"
 
-#include "main.h"
+#include "hauptfenster.h"
 #include "platform/message_queue.h"
 #include "platform/secure_random.h"
 #include "platform/timing.h"

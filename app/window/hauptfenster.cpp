@@ -1,11 +1,11 @@
-#include "main.h"
+#include "hauptfenster.h"
 
 #include "constants.h"
 #include "frame_passgen.h"
-#include "frame_pref.h"
+#include "frame_einstellungen.h"
 #include "frame_trv.h"
 #include "frame_trvmsg.h"
-#include "frame_trvversion.h"
+#include "frame_version.h"
 #include "frame_wipe.h"
 #include "lang_texts.h"
 #include "platform/file_names.h"
@@ -17,11 +17,11 @@
 #include "settings_ini.h"
 #include "tervun_dll.h"
 #include "text_convert.h"
-#include "ui_frame_pref.h"
+#include "ui_frame_einstellungen.h"
 #include "ui_frame_trv.h"
-#include "ui_frame_trvversion.h"
+#include "ui_frame_version.h"
 #include "ui_frame_wipe.h"
-#include "ui_main.h"
+#include "ui_hauptfenster.h"
 #include "update_check.h"
 
 #include <QClipboard>
@@ -41,7 +41,6 @@ static void RegisterPictures() {}
 #endif
 
 THauptfenster *Hauptfenster = nullptr;
-std::string AppDir;
 
 using text_convert::ToUtf16;
 

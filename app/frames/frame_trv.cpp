@@ -3,7 +3,7 @@
 #include "constants.h"
 #include "crypt_frame.h"
 #include "lang_texts.h"
-#include "main.h"
+#include "hauptfenster.h"
 #include "platform/file_query.h"
 #include "platform/message_box.h"
 #include "secure_wipe.h"

@@ -1,7 +1,7 @@
 #include "frame_trvmsg.h"
 
 #include "crypt_frame.h"
-#include "main.h"
+#include "hauptfenster.h"
 #include "message_cipher.h"
 #include "secure_wipe.h"
 #include "ui_frame_trvmsg.h"

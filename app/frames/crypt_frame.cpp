@@ -1,6 +1,6 @@
 #include "crypt_frame.h"
 
-#include "main.h"
+#include "hauptfenster.h"
 
 namespace crypt_frame {
 

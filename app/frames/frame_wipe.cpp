@@ -2,7 +2,7 @@
 
 #include "constants.h"
 #include "lang_texts.h"
-#include "main.h"
+#include "hauptfenster.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "platform/timing.h"
