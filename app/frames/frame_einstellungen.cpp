@@ -1,13 +1,12 @@
 #include "frame_einstellungen.h"
 
-#include "lang_load.h"
+#include "app_dir.h"
 #include "lang_texts.h"
 #include "lng_dll.h"
-#include "hauptfenster.h"
 #include "platform/file_names.h"
 #include "platform/file_query.h"
-#include "settings_ini.h"
 #include "ui_frame_einstellungen.h"
+#include "window_link.h"
 
 #include <QString>
 
@@ -49,7 +48,7 @@ void TFrame_Einstellungen::InitializeLanguage() {
 void TFrame_Einstellungen::CB_SpracheChange(QObject *) {
     const int Index = ui->CB_Sprache->currentIndex();
     if (Index >= 0 && std::size_t(Index) < LangFiles.size())
-        lang_texts::LoadLanguage(LangFiles[std::size_t(Index)]);
+        window_link::LoadLanguage(LangFiles[std::size_t(Index)]);
     // Saved in every case, also when the module turned out missing or unusable.
-    settings_ini::WriteINI();
+    window_link::WriteINI();
 }

@@ -3,12 +3,12 @@
 #include "constants.h"
 #include "crypt_frame.h"
 #include "lang_texts.h"
-#include "hauptfenster.h"
 #include "platform/file_query.h"
 #include "platform/message_box.h"
 #include "secure_wipe.h"
 #include "text_convert.h"
 #include "ui_frame_trv.h"
+#include "window_link.h"
 
 #include <QTimer>
 
@@ -233,8 +233,7 @@ void TFrame_Tervun::EnableButtons(bool Value) {
           static_cast<QWidget *>(ui->B_Einstellungen), static_cast<QWidget *>(ui->E_Quelldatei),
           static_cast<QWidget *>(ui->E_Zieldatei)})
         Control->setEnabled(Value);
-    if (Hauptfenster != nullptr)
-        Hauptfenster->EnableButtons(Value);
+    window_link::EnableButtons(Value);
 }
 
 void TFrame_Tervun::InitTime() {

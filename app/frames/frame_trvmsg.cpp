@@ -1,10 +1,10 @@
 #include "frame_trvmsg.h"
 
 #include "crypt_frame.h"
-#include "hauptfenster.h"
 #include "message_cipher.h"
 #include "secure_wipe.h"
 #include "ui_frame_trvmsg.h"
+#include "window_link.h"
 
 #include <QFont>
 #include <QPalette>
@@ -81,8 +81,7 @@ QString MemoText(const QPlainTextEdit &Memo) {
 }
 
 void ShowError(uint8_t Code) {
-    if (Hauptfenster != nullptr)
-        Hauptfenster->Fehler(Code);
+    window_link::Fehler(Code);
 }
 
 } // namespace
@@ -222,8 +221,7 @@ void TFrame_TervunMSG::EnableButtons(bool Enable) {
     for (QWidget *Widget : std::initializer_list<QWidget *>{
              ui->MNachricht, ui->B_Clear, ui->B_Encode, ui->B_Decode, ui->B_Einstellungen})
         Widget->setEnabled(Enable);
-    if (Hauptfenster != nullptr)
-        Hauptfenster->EnableButtons(Enable);
+    window_link::EnableButtons(Enable);
 }
 
 void TFrame_TervunMSG::FrameResize(QObject *) {

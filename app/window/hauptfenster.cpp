@@ -7,6 +7,7 @@
 #include "frame_trvmsg.h"
 #include "frame_version.h"
 #include "frame_wipe.h"
+#include "hauptfenster_link.h"
 #include "lang_texts.h"
 #include "platform/file_names.h"
 #include "platform/file_query.h"
@@ -66,6 +67,7 @@ THauptfenster::THauptfenster(QWidget *Parent)
     : QWidget(Parent), ui(std::make_unique<Ui::THauptfenster>()) {
     // Reachable from the frames while the window is still being built.
     Hauptfenster = this;
+    window_link::SetLink(&HauptfensterLink());
     RegisterPictures();
     ui->setupUi(this);
 
