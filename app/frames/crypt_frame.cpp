@@ -5,9 +5,9 @@
 namespace crypt_frame {
 
 bool EngineReady() {
-    if (tervun_dll::TRVDllState == 3)
+    if (tervun_dll::TRVDllState == module_state::Ready)
         return true;
-    window_link::Fehler(1);
+    window_link::Fehler(fehler::EngineNotReady);
     return false;
 }
 

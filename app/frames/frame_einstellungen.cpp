@@ -31,7 +31,7 @@ void TFrame_Einstellungen::InitializeLanguage() {
     LangFiles.clear();
     const std::string Pattern = "lng.*" + std::string(platform::LibrarySuffix);
     for (const std::string &Name : platform::ListFolder(AppDir, Pattern.c_str())) {
-        if (lng_dll::LoadLngDll(Name.c_str()) == 3) {
+        if (lng_dll::LoadLngDll(Name.c_str()) == module_state::Ready) {
             const std::u16string DisplayName = lang_texts::GetLangTextW(100);
             if (!DisplayName.empty()) {
                 LangFiles.push_back(Name);

@@ -212,12 +212,12 @@ void TFrame_Tervun::B_EinstellungenClick(QObject *) {
 }
 
 void TFrame_Tervun::B_AbbruchClick(QObject *) {
-    if (tervun_dll::TRVDllState == 3)
+    if (tervun_dll::TRVDllState == module_state::Ready)
         tervun_dll::TervunAbort();
 }
 
 void TFrame_Tervun::CryptTimerTimer(QObject *) {
-    if (tervun_dll::TRVDllState != 3)
+    if (tervun_dll::TRVDllState != module_state::Ready)
         return;
     // Whatever the engine reports, the fill stays inside its bar.
     const int32_t Percent = std::clamp<int32_t>(tervun_dll::TervunGetProgress(), 0, 100);

@@ -123,7 +123,7 @@ void TFrame_TervunMSG::B_EncodeClick(QObject *) {
     QString Memo = MemoText(*ui->MNachricht);
     const secure_wipe::WipeOnExit WipeMemo(Memo);
     if (Memo.isEmpty()) {
-        ShowError(2);
+        ShowError(fehler::NoText);
         return;
     }
     // The lines joined by CR LF, as UTF-8; the limit counts these bytes.
@@ -133,7 +133,7 @@ void TFrame_TervunMSG::B_EncodeClick(QObject *) {
     secure_wipe::Wipe(Joined);
     const secure_wipe::WipeOnExit WipeText(Text);
     if (Text.size() > MaxMessageBytes) {
-        ShowError(9);
+        ShowError(fehler::TooLong);
         return;
     }
     EnableButtons(false);
@@ -163,7 +163,7 @@ void TFrame_TervunMSG::B_DecodeClick(QObject *) {
     using message_cipher::MessageMarkers;
     const QString Memo = MemoText(*ui->MNachricht);
     if (Memo.isEmpty()) {
-        ShowError(2);
+        ShowError(fehler::NoText);
         return;
     }
 
@@ -183,7 +183,7 @@ void TFrame_TervunMSG::B_DecodeClick(QObject *) {
         }
     }
     if (Begin == -1 || End == -1) {
-        ShowError(3);
+        ShowError(fehler::NoMessage);
         return;
     }
     EnableButtons(false);
@@ -198,7 +198,7 @@ void TFrame_TervunMSG::B_DecodeClick(QObject *) {
     if ((B + 4) / 3 * 4 > MaxBlockBase64) {
         // The lines around the block are gone all the same.
         ui->MNachricht->setPlainText(JoinLines(BlockLines, u"\n"));
-        ShowError(9);
+        ShowError(fehler::TooLong);
         EnableButtons(true);
         return;
     }

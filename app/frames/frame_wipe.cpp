@@ -130,7 +130,9 @@ void TFrame_Wipe::B_WipeFileClick(QObject *) {
         const std::u16string Path = Files.front().toStdU16String();
         const int32_t Result = FileEraser(Path.c_str(), PassCount, &FileProgress);
         if (Result != 0)
-            window_link::Fehler(Result == 1 ? 4 : Result == 2 ? 5 : 10);
+            window_link::Fehler(Result == 1   ? fehler::FileNotFound
+                                : Result == 2 ? fehler::FileNotAccessible
+                                              : fehler::EraseFailed);
 
         const double Percent = double(I + 1) * 100.0 / double(Count);
         SetWidth(F.I_Progress_All,

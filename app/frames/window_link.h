@@ -7,6 +7,20 @@
 #include <cstdint>
 #include <string>
 
+// The codes of Fehler, each one message of the main window.
+namespace fehler {
+inline constexpr uint8_t EngineNotReady = 1;
+inline constexpr uint8_t NoText = 2;
+inline constexpr uint8_t NoMessage = 3;
+inline constexpr uint8_t FileNotFound = 4;
+inline constexpr uint8_t FileNotAccessible = 5;
+inline constexpr uint8_t Unexpected = 6;
+inline constexpr uint8_t EngineVersion = 7;
+inline constexpr uint8_t LanguageMissing = 8;
+inline constexpr uint8_t TooLong = 9;
+inline constexpr uint8_t EraseFailed = 10;
+} // namespace fehler
+
 namespace window_link {
 
 class TWindowLink {

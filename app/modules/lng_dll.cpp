@@ -6,7 +6,7 @@
 namespace lng_dll {
 
 platform::DynamicLibrary LngDllHandle;
-uint8_t LngDllState = 0;
+uint8_t LngDllState = module_state::NotLoaded;
 
 TTRVSetModuleHandleA TRVSetModuleHandleA = nullptr;
 TTRVLangIDA TRVLangIDA = nullptr;
@@ -29,7 +29,7 @@ const std::string &DefaultLngFile() {
 template <typename EntryPoint> void BindLngProc(EntryPoint &Entry, const char *Name) {
     Entry = reinterpret_cast<EntryPoint>(LngDllHandle.symbol(Name));
     if (Entry == nullptr)
-        LngDllState = 2;
+        LngDllState = module_state::Incomplete;
 }
 
 uint8_t LoadLngDll(const char *FileName) {
@@ -37,14 +37,14 @@ uint8_t LoadLngDll(const char *FileName) {
     const char *Name = FileName != nullptr ? FileName : DefaultLngFile().c_str();
     // By the full path of the file in AppDir, never through the loader's search.
     if (!LngDllHandle.open(AppDir + Name)) {
-        LngDllState = 1;
+        LngDllState = module_state::Refused;
         return LngDllState;
     }
-    LngDllState = 3;
+    LngDllState = module_state::Ready;
     BindLngProc(TRVSetModuleHandleA, "TRVSetModuleHandleA");
     BindLngProc(TRVLangIDA, "TRVLangIDA");
     BindLngProc(TRVLangIDW, "TRVLangIDW");
-    if (LngDllState == 3)
+    if (LngDllState == module_state::Ready)
         TRVSetModuleHandleA(Name);
     return LngDllState;
 }
@@ -56,7 +56,7 @@ void UnloadLngDll() {
     TRVSetModuleHandleA = nullptr;
     TRVLangIDA = nullptr;
     TRVLangIDW = nullptr;
-    LngDllState = 0;
+    LngDllState = module_state::NotLoaded;
 }
 
 } // namespace lng_dll

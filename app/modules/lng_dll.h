@@ -2,6 +2,7 @@
 // points and its state. No widgets.
 #pragma once
 
+#include "module_state.h"
 #include "platform/dynamic_library.h"
 
 #include <cstdint>

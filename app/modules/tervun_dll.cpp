@@ -9,7 +9,7 @@
 namespace tervun_dll {
 
 platform::DynamicLibrary TRVDllHandle;
-uint8_t TRVDllState = 0;
+uint8_t TRVDllState = module_state::NotLoaded;
 
 TTervunEncode TervunEncode = nullptr;
 TTervunDecode TervunDecode = nullptr;
@@ -66,7 +66,7 @@ std::string EngineFileName() {
 template <typename EntryPoint> void BindTRVProc(EntryPoint &Slot, const char *Name) {
     Slot = reinterpret_cast<EntryPoint>(TRVDllHandle.symbol(Name));
     if (Slot == nullptr)
-        TRVDllState = 2;
+        TRVDllState = module_state::Incomplete;
 }
 
 uint8_t LoadTRVDll(const char *FileName) {
@@ -75,10 +75,10 @@ uint8_t LoadTRVDll(const char *FileName) {
                                                  : platform::CurrentDirectory() +
                                                        platform::PathDelimiter + EngineFileName();
     if (!TRVDllHandle.open(Path)) {
-        TRVDllState = 1;
+        TRVDllState = module_state::Refused;
         return TRVDllState;
     }
-    TRVDllState = 3;
+    TRVDllState = module_state::Ready;
     BindTRVProc(TervunEncode, "TervunEncode");
     BindTRVProc(TervunDecode, "TervunDecode");
     BindTRVProc(TervunGetProgress, "TervunGetProgress");
@@ -94,7 +94,7 @@ void UnloadTRVDll() {
     if (!TRVDllHandle.isOpen())
         return;
     TRVDllHandle.close();
-    TRVDllState = 0;
+    TRVDllState = module_state::NotLoaded;
     TervunEncode = nullptr;
     TervunDecode = nullptr;
     TervunGetProgress = nullptr;
@@ -156,7 +156,7 @@ void CopyBackEngineSettings(TTervunDataPAS &Record, const TTervunData &Data) {
 }
 
 void SetEngineDefaults(TTervunDataPAS &Record) {
-    if (TRVDllState == 3)
+    if (TRVDllState == module_state::Ready)
         TervunGetMatrix(Record.Matrix.data());
     Record.EngineParam1 = 0;
     Record.UseMMX = 0;
@@ -167,7 +167,7 @@ void SetEngineDefaults(TTervunDataPAS &Record) {
     Record.SourceFile.clear();
     secure_wipe::Wipe(Record.Passphrase1);
     secure_wipe::Wipe(Record.Passphrase2);
-    Record.MatrixName = TRVDllState == 3 ? u"Standard Matrix" : u"";
+    Record.MatrixName = TRVDllState == module_state::Ready ? u"Standard Matrix" : u"";
 }
 
 } // namespace tervun_dll

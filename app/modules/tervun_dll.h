@@ -2,6 +2,7 @@
 // the engine is opaque here.
 #pragma once
 
+#include "module_state.h"
 #include "platform/dynamic_library.h"
 #include "tervun_data.h"
 

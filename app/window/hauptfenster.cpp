@@ -202,36 +202,36 @@ void THauptfenster::Fehler(uint8_t Code) {
     std::u16string Text;
     unsigned Icon = platform::MB_ICONERROR;
     switch (Code) {
-    case 1:
+    case fehler::EngineNotReady:
         Text = LangMessage(500);
         break;
-    case 2:
+    case fehler::NoText:
         Text = LangMessage(501);
         Icon = platform::MB_ICONWARNING;
         break;
-    case 3:
+    case fehler::NoMessage:
         Text = LangMessage(502);
         Icon = platform::MB_ICONWARNING;
         break;
-    case 4:
+    case fehler::FileNotFound:
         Text = LangMessage(504);
         break;
-    case 5:
+    case fehler::FileNotAccessible:
         Text = LangMessage(506);
         break;
-    case 6:
+    case fehler::Unexpected:
         Text = LangMessage(1525);
         break;
-    case 7:
+    case fehler::EngineVersion:
         Text = lang_texts::FormatLangText(LangMessage(507), ToUtf16(constants::ProgramVersion));
         break;
-    case 8:
+    case fehler::LanguageMissing:
         Text = ToUtf16(constants::_0998);
         break;
-    case 9:
+    case fehler::TooLong:
         Text = LangMessage(512);
         break;
-    case 10:
+    case fehler::EraseFailed:
         Text = LangMessage(513);
         break;
     default:
@@ -245,13 +245,13 @@ void THauptfenster::CheckTRVDllVersion() {
     using namespace tervun_dll;
     uint32_t Version[3] = {0, 0, 0};
     std::string EngineVersion = "n/a";
-    if (TRVDllState == 3) {
+    if (TRVDllState == module_state::Ready) {
         TervunGetVersion(Version);
         EngineVersion = std::to_string(Version[0]) + "." + std::to_string(Version[1]) + "." +
                         std::to_string(Version[2]);
         if (Version[0] != 6 || Version[1] != 4) {
-            Fehler(7);
-            TRVDllState = 2;
+            Fehler(fehler::EngineVersion);
+            TRVDllState = module_state::Incomplete;
         }
     }
     const std::string Text = std::string(constants::_version) + "\r\n\r\n" +

@@ -15,6 +15,7 @@
 #include "ui_frame_trvmsg.h"
 #include "ui_frame_wipe.h"
 #include "ui_hauptfenster.h"
+#include "window_link.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -85,10 +86,10 @@ void LoadLanguage(const std::string &FileName) {
         return;
     // Joined to AppDir even when empty: AppDir itself is a folder, so that is a missing file.
     if (!platform::FileExists(AppDir + FileName)) {
-        Hauptfenster->Fehler(8);
+        Hauptfenster->Fehler(fehler::LanguageMissing);
         return;
     }
-    if (lng_dll::LoadLngDll(FileName.c_str()) != 3)
+    if (lng_dll::LoadLngDll(FileName.c_str()) != module_state::Ready)
         return;
     ApplyTexts(*Hauptfenster);
     // The labels have new lengths: the language box follows its label, the erase frame
