@@ -201,7 +201,7 @@ void TestMain::startUpState() {
     TempAppDir Dir;
     MainWindow W;
     Ui::THauptfenster &F = W->form();
-    QCOMPARE(W->windowTitle(), QString("TERVUN Kestrum 6.4.2"));
+    QCOMPARE(W->windowTitle(), QString("TERVUN Kestrum " TERVUN_VERSION_SHORT));
     QCOMPARE(W->minimumSize(), QSize(900, 600));
     QCOMPARE(W->size(), QSize(900, 600));
     const QRect Screen = QGuiApplication::primaryScreen()->geometry();

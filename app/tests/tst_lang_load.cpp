@@ -423,7 +423,7 @@ void TestLangLoad::frameMessages() {
 
     // The engine's version, and the update logo without an updater.
     L.W->Fehler(7);
-    QCOMPARE(LastBox(), ModuleText(Module, 507).replace("%s", "6.4.2"));
+    QCOMPARE(LastBox(), ModuleText(Module, 507).replace("%s", TERVUN_VERSION_SHORT));
     L.Boxes.queueAnswer(IDNO);
     L.W->ILogo_NSClick(M.ILogo_NS);
     QCOMPARE(LastBox(), ModuleText(Module, 508));

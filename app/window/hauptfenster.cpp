@@ -70,6 +70,9 @@ THauptfenster::THauptfenster(QWidget *Parent)
     window_link::SetLink(&HauptfensterLink());
     RegisterPictures();
     ui->setupUi(this);
+    // The form holds no version; the caption takes it from the build.
+    setWindowTitle(QString::fromUtf8(constants::WindowCaption.data(),
+                                     qsizetype(constants::WindowCaption.size())));
 
     connect(ui->LB_Tervun, &TLabel::clicked, this, [this] { LB_TervunClick(ui->LB_Tervun); });
     connect(ui->LB_TervunMSG, &TLabel::clicked, this,
@@ -249,7 +252,7 @@ void THauptfenster::CheckTRVDllVersion() {
         TervunGetVersion(Version);
         EngineVersion = std::to_string(Version[0]) + "." + std::to_string(Version[1]) + "." +
                         std::to_string(Version[2]);
-        if (Version[0] != 6 || Version[1] != 4) {
+        if (Version[0] != TERVUN_VERSION_MAJOR || Version[1] != TERVUN_VERSION_MINOR) {
             Fehler(fehler::EngineVersion);
             TRVDllState = module_state::Incomplete;
         }
