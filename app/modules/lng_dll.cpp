@@ -26,9 +26,16 @@ const std::string &DefaultLngFile() {
     return Name;
 }
 
-template <typename EntryPoint> void BindLngProc(EntryPoint &Entry, const char *Name) {
-    Entry = reinterpret_cast<EntryPoint>(LngDllHandle.symbol(Name));
-    if (Entry == nullptr)
+const std::array<TEntryPoint, 3> LngEntryPoints = {
+    EntryPoint<TRVSetModuleHandleA>("TRVSetModuleHandleA"),
+    EntryPoint<TRVLangIDA>("TRVLangIDA"),
+    EntryPoint<TRVLangIDW>("TRVLangIDW"),
+};
+
+// Resolves one export into its slot; a missing export leaves the state Incomplete.
+void BindLngProc(const TEntryPoint &Entry) {
+    Entry.Bind(LngDllHandle.symbol(Entry.Name));
+    if (Entry.Value() == nullptr)
         LngDllState = module_state::Incomplete;
 }
 
@@ -41,9 +48,8 @@ uint8_t LoadLngDll(const char *FileName) {
         return LngDllState;
     }
     LngDllState = module_state::Ready;
-    BindLngProc(TRVSetModuleHandleA, "TRVSetModuleHandleA");
-    BindLngProc(TRVLangIDA, "TRVLangIDA");
-    BindLngProc(TRVLangIDW, "TRVLangIDW");
+    for (const TEntryPoint &Entry : LngEntryPoints)
+        BindLngProc(Entry);
     if (LngDllState == module_state::Ready)
         TRVSetModuleHandleA(Name);
     return LngDllState;
@@ -53,9 +59,8 @@ void UnloadLngDll() {
     if (!LngDllHandle.isOpen())
         return;
     LngDllHandle.close();
-    TRVSetModuleHandleA = nullptr;
-    TRVLangIDA = nullptr;
-    TRVLangIDW = nullptr;
+    for (const TEntryPoint &Entry : LngEntryPoints)
+        Entry.Bind(nullptr);
     LngDllState = module_state::NotLoaded;
 }
 

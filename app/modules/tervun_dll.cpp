@@ -63,9 +63,21 @@ std::string EngineFileName() {
     return "tervun" + std::string(platform::LibrarySuffix);
 }
 
-template <typename EntryPoint> void BindTRVProc(EntryPoint &Slot, const char *Name) {
-    Slot = reinterpret_cast<EntryPoint>(TRVDllHandle.symbol(Name));
-    if (Slot == nullptr)
+const std::array<TEntryPoint, 8> TRVEntryPoints = {
+    EntryPoint<TervunEncode>("TervunEncode"),
+    EntryPoint<TervunDecode>("TervunDecode"),
+    EntryPoint<TervunGetProgress>("TervunGetProgress"),
+    EntryPoint<TervunAbort>("TervunAbort"),
+    EntryPoint<TervunGetMatrix>("TervunGetMatrix"),
+    EntryPoint<TervunLastErrorMSG>("TervunLastErrorMSG"),
+    EntryPoint<TervunGetVersion>("TervunGetVersion"),
+    EntryPoint<TervunPrefDialog>("TervunPrefDialog"),
+};
+
+// Resolves one export into its slot; a missing export leaves the state Incomplete.
+void BindTRVProc(const TEntryPoint &Entry) {
+    Entry.Bind(TRVDllHandle.symbol(Entry.Name));
+    if (Entry.Value() == nullptr)
         TRVDllState = module_state::Incomplete;
 }
 
@@ -79,14 +91,8 @@ uint8_t LoadTRVDll(const char *FileName) {
         return TRVDllState;
     }
     TRVDllState = module_state::Ready;
-    BindTRVProc(TervunEncode, "TervunEncode");
-    BindTRVProc(TervunDecode, "TervunDecode");
-    BindTRVProc(TervunGetProgress, "TervunGetProgress");
-    BindTRVProc(TervunAbort, "TervunAbort");
-    BindTRVProc(TervunGetMatrix, "TervunGetMatrix");
-    BindTRVProc(TervunLastErrorMSG, "TervunLastErrorMSG");
-    BindTRVProc(TervunGetVersion, "TervunGetVersion");
-    BindTRVProc(TervunPrefDialog, "TervunPrefDialog");
+    for (const TEntryPoint &Entry : TRVEntryPoints)
+        BindTRVProc(Entry);
     return TRVDllState;
 }
 
@@ -95,14 +101,8 @@ void UnloadTRVDll() {
         return;
     TRVDllHandle.close();
     TRVDllState = module_state::NotLoaded;
-    TervunEncode = nullptr;
-    TervunDecode = nullptr;
-    TervunGetProgress = nullptr;
-    TervunAbort = nullptr;
-    TervunGetMatrix = nullptr;
-    TervunLastErrorMSG = nullptr;
-    TervunGetVersion = nullptr;
-    TervunPrefDialog = nullptr;
+    for (const TEntryPoint &Entry : TRVEntryPoints)
+        Entry.Bind(nullptr);
 }
 
 TTervunDataPAS &TTervunDataPAS::operator=(const TTervunDataPAS &Other) {
