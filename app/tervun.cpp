@@ -1,7 +1,7 @@
 // The program body of Tervun.
 #include "constants.h"
 #include "lang_load.h"
-#include "main.h"
+#include "hauptfenster.h"
 #include "platform/http.h"
 #include "platform/message_queue.h"
 #include "platform/termination.h"

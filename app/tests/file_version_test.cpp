@@ -21,7 +21,8 @@ using platform::FixedVersion;
 using platform::VersionString;
 
 constexpr FixedVersion Zero{};
-constexpr FixedVersion Expected{6, 4, 2, 0};
+constexpr FixedVersion Expected{TERVUN_VERSION_MAJOR, TERVUN_VERSION_MINOR, TERVUN_VERSION_RELEASE,
+                                TERVUN_VERSION_BUILD};
 
 std::string ReadAll(const std::string &Path) {
     std::ifstream In(Path, std::ios::binary | std::ios::ate);
@@ -92,7 +93,7 @@ TEST(FileVersion, DeliverablesCarryTheirRecords) {
         EXPECT_EQ(Record->FileVersion, Expected);
         EXPECT_EQ(Record->ProductVersion, Expected);
         const std::vector<VersionString> Strings = {
-            {"FileVersion", "6.4.2.0"},           {"ProductVersion", "6.4.2.0"},
+            {"FileVersion", TERVUN_VERSION_TEXT},  {"ProductVersion", TERVUN_VERSION_TEXT},
             {"FileDescription", Row.Description}, {"ProductName", Row.Description},
             {"InternalName", Row.InternalName},   {"OriginalFilename", Row.OriginalFilename},
         };

@@ -41,7 +41,10 @@ protected:
 };
 
 int ResolvedCount() {
-    return (TRVSetModuleHandleA != nullptr) + (TRVLangIDA != nullptr) + (TRVLangIDW != nullptr);
+    int Count = 0;
+    for (const TEntryPoint &Entry : LngEntryPoints)
+        Count += Entry.Value() != nullptr;
+    return Count;
 }
 
 TEST_F(LngBinding, StateTable) {

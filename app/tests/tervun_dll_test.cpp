@@ -27,14 +27,8 @@ protected:
 
 void *const *EntryPoints() {
     static void *Slots[8];
-    Slots[0] = reinterpret_cast<void *>(TervunEncode);
-    Slots[1] = reinterpret_cast<void *>(TervunDecode);
-    Slots[2] = reinterpret_cast<void *>(TervunGetProgress);
-    Slots[3] = reinterpret_cast<void *>(TervunAbort);
-    Slots[4] = reinterpret_cast<void *>(TervunGetMatrix);
-    Slots[5] = reinterpret_cast<void *>(TervunLastErrorMSG);
-    Slots[6] = reinterpret_cast<void *>(TervunGetVersion);
-    Slots[7] = reinterpret_cast<void *>(TervunPrefDialog);
+    for (size_t i = 0; i < TRVEntryPoints.size(); ++i)
+        Slots[i] = TRVEntryPoints[i].Value();
     return Slots;
 }
 

@@ -2,10 +2,10 @@
 // locked, the passwords of each class choice, the button state, the clipboard and the layout.
 #include "frame_passgen.h"
 
-#include "main.h"
+#include "hauptfenster.h"
 #include "test_support.h"
 #include "ui_frame_passgen.h"
-#include "ui_main.h"
+#include "ui_hauptfenster.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

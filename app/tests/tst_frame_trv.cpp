@@ -5,11 +5,11 @@
 
 #include "frame_trvmsg.h"
 #include "lang_texts.h"
-#include "main.h"
+#include "hauptfenster.h"
 #include "tervun_dll.h"
 #include "test_support.h"
 #include "ui_frame_trv.h"
-#include "ui_main.h"
+#include "ui_hauptfenster.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,13 +2,13 @@
 // message among other text, the length limits, the error boxes and the engine's settings dialog.
 #include "frame_trvmsg.h"
 
-#include "main.h"
+#include "hauptfenster.h"
 #include "message_cipher.h"
 #include "tervun_dll.h"
 #include "test_support.h"
 #include "ui_frame_trv.h"
 #include "ui_frame_trvmsg.h"
-#include "ui_main.h"
+#include "ui_hauptfenster.h"
 
 #include <QFontInfo>
 #include <QScrollBar>

@@ -3,11 +3,11 @@
 #include "frame_wipe.h"
 
 #include "lang_texts.h"
-#include "main.h"
+#include "hauptfenster.h"
 #include "platform/message_queue.h"
 #include "test_support.h"
 #include "ui_frame_wipe.h"
-#include "ui_main.h"
+#include "ui_hauptfenster.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,10 +5,10 @@
 
 #include "constants.h"
 #include "frame_passgen.h"
-#include "frame_pref.h"
+#include "frame_einstellungen.h"
 #include "frame_trv.h"
 #include "frame_trvmsg.h"
-#include "frame_trvversion.h"
+#include "frame_version.h"
 #include "frame_wipe.h"
 #include "lang_texts.h"
 #include "lng_dll.h"
@@ -16,12 +16,12 @@
 #include "tervun_dll.h"
 #include "test_support.h"
 #include "ui_frame_passgen.h"
-#include "ui_frame_pref.h"
+#include "ui_frame_einstellungen.h"
 #include "ui_frame_trv.h"
 #include "ui_frame_trvmsg.h"
-#include "ui_frame_trvversion.h"
+#include "ui_frame_version.h"
 #include "ui_frame_wipe.h"
-#include "ui_main.h"
+#include "ui_hauptfenster.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -440,7 +440,7 @@ void TestLangLoad::frameMessages() {
 
     // The engine's version, and the update logo without an updater.
     L.W->Fehler(7);
-    QCOMPARE(LastBox(), ModuleText(Module, 507).replace("%s", "6.4.2"));
+    QCOMPARE(LastBox(), ModuleText(Module, 507).replace("%s", TERVUN_VERSION_SHORT));
     L.Boxes.queueAnswer(IDNO);
     L.W->ILogo_NSClick(M.ILogo_NS);
     QCOMPARE(LastBox(), ModuleText(Module, 508));

@@ -1,14 +1,14 @@
 // The settings file and the settings frame: what a start applies, what is written and when,
 // the listing of the language modules, and starts in folders that refuse the file.
-#include "frame_pref.h"
+#include "frame_einstellungen.h"
 #include "lang_texts.h"
 #include "lng_dll.h"
-#include "main.h"
+#include "hauptfenster.h"
 #include "platform/file_query.h"
 #include "settings_ini.h"
 #include "test_support.h"
-#include "ui_frame_pref.h"
-#include "ui_main.h"
+#include "ui_frame_einstellungen.h"
+#include "ui_hauptfenster.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

@@ -47,7 +47,8 @@ uint32_t test_chunk_bytes = 0; // 0: the default of EncryptOptions
 
 using namespace tervun_engine;
 
-constexpr uint32_t kVersion[3] = {6, 4, 2};
+constexpr uint32_t kVersion[3] = {TERVUN_VERSION_MAJOR, TERVUN_VERSION_MINOR,
+                                   TERVUN_VERSION_RELEASE};
 
 struct EngineState {
     std::atomic<int32_t> progress{0};

@@ -66,9 +66,9 @@ protected:
 TEST_F(EngineApi, VersionAndMatrix) {
     uint32_t version[3] = {};
     engine.version(version);
-    EXPECT_EQ(version[0], 6u);
-    EXPECT_EQ(version[1], 4u);
-    EXPECT_EQ(version[2], 2u);
+    EXPECT_EQ(version[0], uint32_t(TERVUN_VERSION_MAJOR));
+    EXPECT_EQ(version[1], uint32_t(TERVUN_VERSION_MINOR));
+    EXPECT_EQ(version[2], uint32_t(TERVUN_VERSION_RELEASE));
 
     uint8_t matrix[kMatrixBytes + 1];
     std::memset(matrix, 0xAA, sizeof matrix);

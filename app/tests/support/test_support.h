@@ -5,7 +5,7 @@
 
 #include "engine_fixture.h"
 #include "lang_fixture.h"
-#include "main.h"
+#include "hauptfenster.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/shell.h"

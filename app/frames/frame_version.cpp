@@ -1,7 +1,7 @@
-#include "frame_trvversion.h"
+#include "frame_version.h"
 
 #include "lang_texts.h"
-#include "ui_frame_trvversion.h"
+#include "ui_frame_version.h"
 
 TFrame_Version::TFrame_Version(QWidget *Parent)
     : TFrame(Parent), ui(std::make_unique<Ui::TFrame_Version>()) {

@@ -1,13 +1,12 @@
-#include "frame_pref.h"
+#include "frame_einstellungen.h"
 
-#include "lang_load.h"
+#include "app_dir.h"
 #include "lang_texts.h"
 #include "lng_dll.h"
-#include "main.h"
 #include "platform/file_names.h"
 #include "platform/file_query.h"
-#include "settings_ini.h"
-#include "ui_frame_pref.h"
+#include "ui_frame_einstellungen.h"
+#include "window_link.h"
 
 #include <QString>
 
@@ -32,7 +31,7 @@ void TFrame_Einstellungen::InitializeLanguage() {
     LangFiles.clear();
     const std::string Pattern = "lng.*" + std::string(platform::LibrarySuffix);
     for (const std::string &Name : platform::ListFolder(AppDir, Pattern.c_str())) {
-        if (lng_dll::LoadLngDll(Name.c_str()) == 3) {
+        if (lng_dll::LoadLngDll(Name.c_str()) == module_state::Ready) {
             const std::u16string DisplayName = lang_texts::GetLangTextW(100);
             if (!DisplayName.empty()) {
                 LangFiles.push_back(Name);
@@ -49,7 +48,7 @@ void TFrame_Einstellungen::InitializeLanguage() {
 void TFrame_Einstellungen::CB_SpracheChange(QObject *) {
     const int Index = ui->CB_Sprache->currentIndex();
     if (Index >= 0 && std::size_t(Index) < LangFiles.size())
-        lang_texts::LoadLanguage(LangFiles[std::size_t(Index)]);
+        window_link::LoadLanguage(LangFiles[std::size_t(Index)]);
     // Saved in every case, also when the module turned out missing or unusable.
-    settings_ini::WriteINI();
+    window_link::WriteINI();
 }

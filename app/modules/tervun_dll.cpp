@@ -9,7 +9,7 @@
 namespace tervun_dll {
 
 platform::DynamicLibrary TRVDllHandle;
-uint8_t TRVDllState = 0;
+uint8_t TRVDllState = module_state::NotLoaded;
 
 TTervunEncode TervunEncode = nullptr;
 TTervunDecode TervunDecode = nullptr;
@@ -63,10 +63,22 @@ std::string EngineFileName() {
     return "tervun" + std::string(platform::LibrarySuffix);
 }
 
-template <typename EntryPoint> void BindTRVProc(EntryPoint &Slot, const char *Name) {
-    Slot = reinterpret_cast<EntryPoint>(TRVDllHandle.symbol(Name));
-    if (Slot == nullptr)
-        TRVDllState = 2;
+const std::array<TEntryPoint, 8> TRVEntryPoints = {
+    EntryPoint<TervunEncode>("TervunEncode"),
+    EntryPoint<TervunDecode>("TervunDecode"),
+    EntryPoint<TervunGetProgress>("TervunGetProgress"),
+    EntryPoint<TervunAbort>("TervunAbort"),
+    EntryPoint<TervunGetMatrix>("TervunGetMatrix"),
+    EntryPoint<TervunLastErrorMSG>("TervunLastErrorMSG"),
+    EntryPoint<TervunGetVersion>("TervunGetVersion"),
+    EntryPoint<TervunPrefDialog>("TervunPrefDialog"),
+};
+
+// Resolves one export into its slot; a missing export leaves the state Incomplete.
+void BindTRVProc(const TEntryPoint &Entry) {
+    Entry.Bind(TRVDllHandle.symbol(Entry.Name));
+    if (Entry.Value() == nullptr)
+        TRVDllState = module_state::Incomplete;
 }
 
 uint8_t LoadTRVDll(const char *FileName) {
@@ -75,18 +87,12 @@ uint8_t LoadTRVDll(const char *FileName) {
                                                  : platform::CurrentDirectory() +
                                                        platform::PathDelimiter + EngineFileName();
     if (!TRVDllHandle.open(Path)) {
-        TRVDllState = 1;
+        TRVDllState = module_state::Refused;
         return TRVDllState;
     }
-    TRVDllState = 3;
-    BindTRVProc(TervunEncode, "TervunEncode");
-    BindTRVProc(TervunDecode, "TervunDecode");
-    BindTRVProc(TervunGetProgress, "TervunGetProgress");
-    BindTRVProc(TervunAbort, "TervunAbort");
-    BindTRVProc(TervunGetMatrix, "TervunGetMatrix");
-    BindTRVProc(TervunLastErrorMSG, "TervunLastErrorMSG");
-    BindTRVProc(TervunGetVersion, "TervunGetVersion");
-    BindTRVProc(TervunPrefDialog, "TervunPrefDialog");
+    TRVDllState = module_state::Ready;
+    for (const TEntryPoint &Entry : TRVEntryPoints)
+        BindTRVProc(Entry);
     return TRVDllState;
 }
 
@@ -94,15 +100,9 @@ void UnloadTRVDll() {
     if (!TRVDllHandle.isOpen())
         return;
     TRVDllHandle.close();
-    TRVDllState = 0;
-    TervunEncode = nullptr;
-    TervunDecode = nullptr;
-    TervunGetProgress = nullptr;
-    TervunAbort = nullptr;
-    TervunGetMatrix = nullptr;
-    TervunLastErrorMSG = nullptr;
-    TervunGetVersion = nullptr;
-    TervunPrefDialog = nullptr;
+    TRVDllState = module_state::NotLoaded;
+    for (const TEntryPoint &Entry : TRVEntryPoints)
+        Entry.Bind(nullptr);
 }
 
 TTervunDataPAS &TTervunDataPAS::operator=(const TTervunDataPAS &Other) {
@@ -156,7 +156,7 @@ void CopyBackEngineSettings(TTervunDataPAS &Record, const TTervunData &Data) {
 }
 
 void SetEngineDefaults(TTervunDataPAS &Record) {
-    if (TRVDllState == 3)
+    if (TRVDllState == module_state::Ready)
         TervunGetMatrix(Record.Matrix.data());
     Record.EngineParam1 = 0;
     Record.UseMMX = 0;
@@ -167,7 +167,7 @@ void SetEngineDefaults(TTervunDataPAS &Record) {
     Record.SourceFile.clear();
     secure_wipe::Wipe(Record.Passphrase1);
     secure_wipe::Wipe(Record.Passphrase2);
-    Record.MatrixName = TRVDllState == 3 ? u"Standard Matrix" : u"";
+    Record.MatrixName = TRVDllState == module_state::Ready ? u"Standard Matrix" : u"";
 }
 
 } // namespace tervun_dll

@@ -2,13 +2,13 @@
 
 #include "constants.h"
 #include "lang_texts.h"
-#include "main.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "platform/timing.h"
 #include "text_convert.h"
 #include "trvcore.h"
 #include "ui_frame_wipe.h"
+#include "window_link.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -129,8 +129,10 @@ void TFrame_Wipe::B_WipeFileClick(QObject *) {
 
         const std::u16string Path = Files.front().toStdU16String();
         const int32_t Result = FileEraser(Path.c_str(), PassCount, &FileProgress);
-        if (Result != 0 && Hauptfenster != nullptr)
-            Hauptfenster->Fehler(Result == 1 ? 4 : Result == 2 ? 5 : 10);
+        if (Result != 0)
+            window_link::Fehler(Result == 1   ? fehler::FileNotFound
+                                : Result == 2 ? fehler::FileNotAccessible
+                                              : fehler::EraseFailed);
 
         const double Percent = double(I + 1) * 100.0 / double(Count);
         SetWidth(F.I_Progress_All,
@@ -179,8 +181,7 @@ void TFrame_Wipe::EnableButtons(bool Value) {
     F.TrackBar->setEnabled(Value);
     if (Files.isEmpty())
         F.B_WipeFile->setEnabled(false);
-    if (Hauptfenster != nullptr)
-        Hauptfenster->EnableButtons(Value);
+    window_link::EnableButtons(Value);
 }
 
 void TFrame_Wipe::FrameResize(QObject *Sender) {

@@ -1,11 +1,11 @@
 #include "frame_passgen.h"
 
-#include "main.h"
 #include "platform/message_queue.h"
 #include "platform/secure_random.h"
 #include "platform/timing.h"
 #include "secure_wipe.h"
 #include "ui_frame_passgen.h"
+#include "window_link.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -54,8 +54,7 @@ void TFrame_PGen::B_GenerateClick(QObject *) {
         return;
 
     setEnabled(false);
-    if (Hauptfenster != nullptr)
-        Hauptfenster->EnableButtons(false);
+    window_link::EnableButtons(false);
     platform::ProcessMessages();
 
     PerfCounter = 0;
@@ -75,8 +74,7 @@ void TFrame_PGen::B_GenerateClick(QObject *) {
     ui->M_Passwort->setPlainText(Shown);
     secure_wipe::Wipe(Shown);
     setEnabled(true);
-    if (Hauptfenster != nullptr)
-        Hauptfenster->EnableButtons(true);
+    window_link::EnableButtons(true);
     platform::ProcessMessages();
 }
 

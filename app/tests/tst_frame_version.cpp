@@ -1,10 +1,10 @@
 // The version frame: its layout and its usage terms.
-#include "frame_trvversion.h"
+#include "frame_version.h"
 
-#include "main.h"
+#include "hauptfenster.h"
 #include "test_support.h"
-#include "ui_frame_trvversion.h"
-#include "ui_main.h"
+#include "ui_frame_version.h"
+#include "ui_hauptfenster.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -73,4 +73,4 @@ void TestFrameVersion::usageTerms() {
 }
 
 QTEST_MAIN(TestFrameVersion)
-#include "tst_frame_trvversion.moc"
+#include "tst_frame_version.moc"

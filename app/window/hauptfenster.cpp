@@ -1,12 +1,13 @@
-#include "main.h"
+#include "hauptfenster.h"
 
 #include "constants.h"
 #include "frame_passgen.h"
-#include "frame_pref.h"
+#include "frame_einstellungen.h"
 #include "frame_trv.h"
 #include "frame_trvmsg.h"
-#include "frame_trvversion.h"
+#include "frame_version.h"
 #include "frame_wipe.h"
+#include "hauptfenster_link.h"
 #include "lang_texts.h"
 #include "platform/file_names.h"
 #include "platform/file_query.h"
@@ -17,11 +18,11 @@
 #include "settings_ini.h"
 #include "tervun_dll.h"
 #include "text_convert.h"
-#include "ui_frame_pref.h"
+#include "ui_frame_einstellungen.h"
 #include "ui_frame_trv.h"
-#include "ui_frame_trvversion.h"
+#include "ui_frame_version.h"
 #include "ui_frame_wipe.h"
-#include "ui_main.h"
+#include "ui_hauptfenster.h"
 #include "update_check.h"
 
 #include <QClipboard>
@@ -43,7 +44,6 @@ static void RegisterPictures() {}
 #endif
 
 THauptfenster *Hauptfenster = nullptr;
-std::string AppDir;
 
 using text_convert::ToUtf16;
 
@@ -75,12 +75,16 @@ THauptfenster::THauptfenster(QWidget *Parent)
     : QWidget(Parent), ui(std::make_unique<Ui::THauptfenster>()) {
     // Reachable from the frames while the window is still being built.
     Hauptfenster = this;
+    window_link::SetLink(&HauptfensterLink());
     RegisterPictures();
     ui->setupUi(this);
     // The program's mark in the title bar and the task bar; the application's dialogs show it too.
     const QIcon Icon(QStringLiteral(":/pictures/tervun.svg"));
     QGuiApplication::setWindowIcon(Icon);
     setWindowIcon(Icon);
+    // The form holds no version; the caption takes it from the build.
+    setWindowTitle(QString::fromUtf8(constants::WindowCaption.data(),
+                                     qsizetype(constants::WindowCaption.size())));
 
     connect(ui->LB_Tervun, &TLabel::clicked, this, [this] { LB_TervunClick(ui->LB_Tervun); });
     connect(ui->LB_TervunMSG, &TLabel::clicked, this,
@@ -222,36 +226,36 @@ void THauptfenster::Fehler(uint8_t Code) {
     std::u16string Text;
     unsigned Icon = platform::MB_ICONERROR;
     switch (Code) {
-    case 1:
+    case fehler::EngineNotReady:
         Text = LangMessage(500);
         break;
-    case 2:
+    case fehler::NoText:
         Text = LangMessage(501);
         Icon = platform::MB_ICONWARNING;
         break;
-    case 3:
+    case fehler::NoMessage:
         Text = LangMessage(502);
         Icon = platform::MB_ICONWARNING;
         break;
-    case 4:
+    case fehler::FileNotFound:
         Text = LangMessage(504);
         break;
-    case 5:
+    case fehler::FileNotAccessible:
         Text = LangMessage(506);
         break;
-    case 6:
+    case fehler::Unexpected:
         Text = LangMessage(1525);
         break;
-    case 7:
+    case fehler::EngineVersion:
         Text = lang_texts::FormatLangText(LangMessage(507), ToUtf16(constants::ProgramVersion));
         break;
-    case 8:
+    case fehler::LanguageMissing:
         Text = lang_texts::ProgramTextW(lang_texts::LanguageFileMissing);
         break;
-    case 9:
+    case fehler::TooLong:
         Text = LangMessage(512);
         break;
-    case 10:
+    case fehler::EraseFailed:
         Text = LangMessage(513);
         break;
     default:
@@ -265,13 +269,13 @@ void THauptfenster::CheckTRVDllVersion() {
     using namespace tervun_dll;
     uint32_t Version[3] = {0, 0, 0};
     EngineVersion = "n/a";
-    if (TRVDllState == 3) {
+    if (TRVDllState == module_state::Ready) {
         TervunGetVersion(Version);
         EngineVersion = std::to_string(Version[0]) + "." + std::to_string(Version[1]) + "." +
                         std::to_string(Version[2]);
-        if (Version[0] != 6 || Version[1] != 4) {
-            Fehler(7);
-            TRVDllState = 2;
+        if (Version[0] != TERVUN_VERSION_MAJOR || Version[1] != TERVUN_VERSION_MINOR) {
+            Fehler(fehler::EngineVersion);
+            TRVDllState = module_state::Incomplete;
         }
     }
     ShowVersionText();

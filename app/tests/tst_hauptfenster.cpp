@@ -1,24 +1,24 @@
 // The main window: start-up with and without an engine, the error routine, the layout, the
 // side menu and its slide, the navigation lock and the update logo.
-#include "main.h"
+#include "hauptfenster.h"
 
 #include "constants.h"
 #include "frame_passgen.h"
-#include "frame_pref.h"
+#include "frame_einstellungen.h"
 #include "frame_trv.h"
 #include "frame_trvmsg.h"
-#include "frame_trvversion.h"
+#include "frame_version.h"
 #include "frame_wipe.h"
 #include "http_server.h"
 #include "lang_texts.h"
 #include "platform/file_query.h"
 #include "tervun_dll.h"
 #include "test_support.h"
-#include "ui_frame_pref.h"
+#include "ui_frame_einstellungen.h"
 #include "ui_frame_trv.h"
-#include "ui_frame_trvversion.h"
+#include "ui_frame_version.h"
 #include "ui_frame_wipe.h"
-#include "ui_main.h"
+#include "ui_hauptfenster.h"
 
 #include <QClipboard>
 #include <QEnterEvent>
@@ -205,7 +205,7 @@ void TestMain::startUpState() {
     TempAppDir Dir;
     MainWindow W;
     Ui::THauptfenster &F = W->form();
-    QCOMPARE(W->windowTitle(), QString("TERVUN Kestrum 6.4.2"));
+    QCOMPARE(W->windowTitle(), QString("TERVUN Kestrum " TERVUN_VERSION_SHORT));
     QCOMPARE(W->minimumSize(), QSize(900, 600));
     QCOMPARE(W->size(), QSize(900, 600));
     const QRect Screen = QGuiApplication::primaryScreen()->geometry();
@@ -680,4 +680,4 @@ void TestMain::unreadableStartDirectory() {
 }
 
 QTEST_MAIN(TestMain)
-#include "tst_main.moc"
+#include "tst_hauptfenster.moc"

@@ -2,8 +2,11 @@
 // points and its state. No widgets.
 #pragma once
 
+#include "entry_point.h"
+#include "module_state.h"
 #include "platform/dynamic_library.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -35,8 +38,8 @@ extern TTRVLangIDW TRVLangIDW;
 // entry points. When all three are there, TRVSetModuleHandleA is called once with FileName
 // itself (the default's text for null). Returns the new LngDllState.
 uint8_t LoadLngDll(const char *FileName);
-// Resolves the export Name into Entry; a missing export sets LngDllState to 2.
-template <typename EntryPoint> void BindLngProc(EntryPoint &Entry, const char *Name);
+// The three exports with their slots, in the order LoadLngDll resolves them.
+extern const std::array<TEntryPoint, 3> LngEntryPoints;
 // Frees the loaded module, if any: state 0 and all entry points null. Nothing happens (the
 // state stays) when none is loaded.
 void UnloadLngDll();

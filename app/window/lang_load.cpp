@@ -1,22 +1,23 @@
 #include "lang_load.h"
 
 #include "frame_passgen.h"
-#include "frame_pref.h"
+#include "frame_einstellungen.h"
 #include "frame_trv.h"
 #include "frame_trvmsg.h"
-#include "frame_trvversion.h"
+#include "frame_version.h"
 #include "frame_wipe.h"
 #include "lang_texts.h"
 #include "lng_dll.h"
-#include "main.h"
+#include "hauptfenster.h"
 #include "platform/file_dialog.h"
 #include "platform/file_query.h"
 #include "ui_frame_passgen.h"
-#include "ui_frame_pref.h"
+#include "ui_frame_einstellungen.h"
 #include "ui_frame_trv.h"
 #include "ui_frame_trvmsg.h"
 #include "ui_frame_wipe.h"
-#include "ui_main.h"
+#include "ui_hauptfenster.h"
+#include "window_link.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -112,10 +113,10 @@ void LoadLanguage(const std::string &FileName) {
     // Joined to AppDir even when empty: AppDir itself is a folder, so that is a missing file.
     // A module lies in AppDir itself: a name with a folder in it names none.
     if (FileName.find('/') != std::string::npos || !platform::FileExists(AppDir + FileName)) {
-        Hauptfenster->Fehler(8);
+        Hauptfenster->Fehler(fehler::LanguageMissing);
         return;
     }
-    if (lng_dll::LoadLngDll(FileName.c_str()) != 3)
+    if (lng_dll::LoadLngDll(FileName.c_str()) != module_state::Ready)
         return;
     ApplyTexts(*Hauptfenster);
     ApplyLocale();

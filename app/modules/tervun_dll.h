@@ -2,6 +2,8 @@
 // the engine is opaque here.
 #pragma once
 
+#include "entry_point.h"
+#include "module_state.h"
 #include "platform/dynamic_library.h"
 #include "tervun_data.h"
 
@@ -34,8 +36,8 @@ extern TTervunPrefDialog TervunPrefDialog;
 // engine file in the current directory) and resolves all eight entry points. Returns the new
 // TRVDllState.
 uint8_t LoadTRVDll(const char *FileName);
-// Resolves the export Name into Slot; a missing export sets TRVDllState to 2.
-template <typename EntryPoint> void BindTRVProc(EntryPoint &Slot, const char *Name);
+// The eight exports with their slots, in the order LoadTRVDll resolves them.
+extern const std::array<TEntryPoint, 8> TRVEntryPoints;
 // Frees the loaded engine, if any: state 0 and all entry points null. Nothing happens (the
 // state stays) when none is loaded.
 void UnloadTRVDll();

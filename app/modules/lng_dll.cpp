@@ -6,7 +6,7 @@
 namespace lng_dll {
 
 platform::DynamicLibrary LngDllHandle;
-uint8_t LngDllState = 0;
+uint8_t LngDllState = module_state::NotLoaded;
 
 TTRVSetModuleHandleA TRVSetModuleHandleA = nullptr;
 TTRVLangIDA TRVLangIDA = nullptr;
@@ -26,10 +26,17 @@ const std::string &DefaultLngFile() {
     return Name;
 }
 
-template <typename EntryPoint> void BindLngProc(EntryPoint &Entry, const char *Name) {
-    Entry = reinterpret_cast<EntryPoint>(LngDllHandle.symbol(Name));
-    if (Entry == nullptr)
-        LngDllState = 2;
+const std::array<TEntryPoint, 3> LngEntryPoints = {
+    EntryPoint<TRVSetModuleHandleA>("TRVSetModuleHandleA"),
+    EntryPoint<TRVLangIDA>("TRVLangIDA"),
+    EntryPoint<TRVLangIDW>("TRVLangIDW"),
+};
+
+// Resolves one export into its slot; a missing export leaves the state Incomplete.
+void BindLngProc(const TEntryPoint &Entry) {
+    Entry.Bind(LngDllHandle.symbol(Entry.Name));
+    if (Entry.Value() == nullptr)
+        LngDllState = module_state::Incomplete;
 }
 
 uint8_t LoadLngDll(const char *FileName) {
@@ -37,14 +44,13 @@ uint8_t LoadLngDll(const char *FileName) {
     const char *Name = FileName != nullptr ? FileName : DefaultLngFile().c_str();
     // By the full path of the file in AppDir, never through the loader's search.
     if (!LngDllHandle.open(AppDir + Name)) {
-        LngDllState = 1;
+        LngDllState = module_state::Refused;
         return LngDllState;
     }
-    LngDllState = 3;
-    BindLngProc(TRVSetModuleHandleA, "TRVSetModuleHandleA");
-    BindLngProc(TRVLangIDA, "TRVLangIDA");
-    BindLngProc(TRVLangIDW, "TRVLangIDW");
-    if (LngDllState == 3)
+    LngDllState = module_state::Ready;
+    for (const TEntryPoint &Entry : LngEntryPoints)
+        BindLngProc(Entry);
+    if (LngDllState == module_state::Ready)
         TRVSetModuleHandleA(Name);
     return LngDllState;
 }
@@ -53,10 +59,9 @@ void UnloadLngDll() {
     if (!LngDllHandle.isOpen())
         return;
     LngDllHandle.close();
-    TRVSetModuleHandleA = nullptr;
-    TRVLangIDA = nullptr;
-    TRVLangIDW = nullptr;
-    LngDllState = 0;
+    for (const TEntryPoint &Entry : LngEntryPoints)
+        Entry.Bind(nullptr);
+    LngDllState = module_state::NotLoaded;
 }
 
 } // namespace lng_dll

@@ -1,10 +1,10 @@
 #include "frame_trvmsg.h"
 
 #include "crypt_frame.h"
-#include "main.h"
 #include "message_cipher.h"
 #include "secure_wipe.h"
 #include "ui_frame_trvmsg.h"
+#include "window_link.h"
 
 #include <QFont>
 #include <QPalette>
@@ -81,8 +81,7 @@ QString MemoText(const QPlainTextEdit &Memo) {
 }
 
 void ShowError(uint8_t Code) {
-    if (Hauptfenster != nullptr)
-        Hauptfenster->Fehler(Code);
+    window_link::Fehler(Code);
 }
 
 } // namespace
@@ -124,7 +123,7 @@ void TFrame_TervunMSG::B_EncodeClick(QObject *) {
     QString Memo = MemoText(*ui->MNachricht);
     const secure_wipe::WipeOnExit WipeMemo(Memo);
     if (Memo.isEmpty()) {
-        ShowError(2);
+        ShowError(fehler::NoText);
         return;
     }
     // The lines joined by CR LF, as UTF-8; the limit counts these bytes.
@@ -134,7 +133,7 @@ void TFrame_TervunMSG::B_EncodeClick(QObject *) {
     secure_wipe::Wipe(Joined);
     const secure_wipe::WipeOnExit WipeText(Text);
     if (Text.size() > MaxMessageBytes) {
-        ShowError(9);
+        ShowError(fehler::TooLong);
         return;
     }
     EnableButtons(false);
@@ -164,7 +163,7 @@ void TFrame_TervunMSG::B_DecodeClick(QObject *) {
     using message_cipher::MessageMarkers;
     const QString Memo = MemoText(*ui->MNachricht);
     if (Memo.isEmpty()) {
-        ShowError(2);
+        ShowError(fehler::NoText);
         return;
     }
 
@@ -184,7 +183,7 @@ void TFrame_TervunMSG::B_DecodeClick(QObject *) {
         }
     }
     if (Begin == -1 || End == -1) {
-        ShowError(3);
+        ShowError(fehler::NoMessage);
         return;
     }
     EnableButtons(false);
@@ -199,7 +198,7 @@ void TFrame_TervunMSG::B_DecodeClick(QObject *) {
     if ((B + 4) / 3 * 4 > MaxBlockBase64) {
         // The lines around the block are gone all the same.
         ui->MNachricht->setPlainText(JoinLines(BlockLines, u"\n"));
-        ShowError(9);
+        ShowError(fehler::TooLong);
         EnableButtons(true);
         return;
     }
@@ -222,8 +221,7 @@ void TFrame_TervunMSG::EnableButtons(bool Enable) {
     for (QWidget *Widget : std::initializer_list<QWidget *>{
              ui->MNachricht, ui->B_Clear, ui->B_Encode, ui->B_Decode, ui->B_Einstellungen})
         Widget->setEnabled(Enable);
-    if (Hauptfenster != nullptr)
-        Hauptfenster->EnableButtons(Enable);
+    window_link::EnableButtons(Enable);
 }
 
 void TFrame_TervunMSG::FrameResize(QObject *) {

@@ -1,17 +1,17 @@
 #include "settings_ini.h"
 
 #include "constants.h"
-#include "frame_pref.h"
+#include "frame_einstellungen.h"
 #include "lang_load.h"
 #include "lang_texts.h"
 #include "lng_dll.h"
-#include "main.h"
+#include "hauptfenster.h"
 #include "platform/file_query.h"
 #include "platform/file_store.h"
 #include "platform/message_box.h"
 #include "text_convert.h"
-#include "ui_frame_pref.h"
-#include "ui_main.h"
+#include "ui_frame_einstellungen.h"
+#include "ui_hauptfenster.h"
 
 #include <QGuiApplication>
 #include <QScreen>

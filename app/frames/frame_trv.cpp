@@ -3,12 +3,12 @@
 #include "constants.h"
 #include "crypt_frame.h"
 #include "lang_texts.h"
-#include "main.h"
 #include "platform/file_query.h"
 #include "platform/message_box.h"
 #include "secure_wipe.h"
 #include "text_convert.h"
 #include "ui_frame_trv.h"
+#include "window_link.h"
 
 #include <QTimer>
 
@@ -207,12 +207,12 @@ void TFrame_Tervun::B_EinstellungenClick(QObject *) {
 }
 
 void TFrame_Tervun::B_AbbruchClick(QObject *) {
-    if (tervun_dll::TRVDllState == 3)
+    if (tervun_dll::TRVDllState == module_state::Ready)
         tervun_dll::TervunAbort();
 }
 
 void TFrame_Tervun::CryptTimerTimer(QObject *) {
-    if (tervun_dll::TRVDllState != 3)
+    if (tervun_dll::TRVDllState != module_state::Ready)
         return;
     // Whatever the engine reports, the fill stays inside its bar.
     const int32_t Percent = std::clamp<int32_t>(tervun_dll::TervunGetProgress(), 0, 100);
@@ -228,8 +228,7 @@ void TFrame_Tervun::EnableButtons(bool Value) {
           static_cast<QWidget *>(ui->B_Einstellungen), static_cast<QWidget *>(ui->E_Quelldatei),
           static_cast<QWidget *>(ui->E_Zieldatei)})
         Control->setEnabled(Value);
-    if (Hauptfenster != nullptr)
-        Hauptfenster->EnableButtons(Value);
+    window_link::EnableButtons(Value);
 }
 
 void TFrame_Tervun::InitTime() {

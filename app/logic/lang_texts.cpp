@@ -108,7 +108,7 @@ std::basic_string<Char> Format(std::basic_string_view<Char> Pattern,
 } // namespace
 
 std::u16string GetLangTextW(int32_t Id) {
-    if (lng_dll::LngDllState != 3)
+    if (lng_dll::LngDllState != module_state::Ready)
         return {};
     const char16_t *Text = lng_dll::TRVLangIDW(Id);
     return Text == nullptr ? std::u16string() : std::u16string(Text);

@@ -1,14 +1,13 @@
 #include "crypt_frame.h"
 
-#include "main.h"
+#include "window_link.h"
 
 namespace crypt_frame {
 
 bool EngineReady() {
-    if (tervun_dll::TRVDllState == 3)
+    if (tervun_dll::TRVDllState == module_state::Ready)
         return true;
-    if (Hauptfenster != nullptr)
-        Hauptfenster->Fehler(1);
+    window_link::Fehler(fehler::EngineNotReady);
     return false;
 }
 
@@ -17,13 +16,11 @@ void EngineSettingsClick(QWidget *Frame, TTervunData &EngineData,
     using namespace tervun_dll;
     if (!EngineReady())
         return;
-    if (Hauptfenster != nullptr)
-        Hauptfenster->setEnabled(false);
+    window_link::EnableWindow(false);
     RefreshEngineSettings(EngineData, EngineDataPAS);
     TervunPrefDialog(Frame, &EngineData);
     CopyBackEngineSettings(EngineDataPAS, EngineData);
-    if (Hauptfenster != nullptr)
-        Hauptfenster->setEnabled(true);
+    window_link::EnableWindow(true);
 }
 
 } // namespace crypt_frame

@@ -1,4 +1,4 @@
-// AppDir, the folder the program takes its modules and settings from; a global of unit main,
+// AppDir, the folder the program takes its modules and settings from; set by the main window,
 // declared here for the units that need it without the main window.
 #pragma once
 

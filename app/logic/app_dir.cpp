@@ -1,0 +1,3 @@
+#include "app_dir.h"
+
+std::string AppDir;

@@ -1,0 +1,32 @@
+#include "hauptfenster_link.h"
+
+#include "hauptfenster.h"
+#include "lang_load.h"
+#include "settings_ini.h"
+
+namespace {
+
+class THauptfensterLink final : public window_link::TWindowLink {
+public:
+    void Fehler(uint8_t Code) override {
+        if (Hauptfenster != nullptr)
+            Hauptfenster->Fehler(Code);
+    }
+    void EnableButtons(bool Enable) override {
+        if (Hauptfenster != nullptr)
+            Hauptfenster->EnableButtons(Enable);
+    }
+    void EnableWindow(bool Enable) override {
+        if (Hauptfenster != nullptr)
+            Hauptfenster->setEnabled(Enable);
+    }
+    void LoadLanguage(const std::string &FileName) override { lang_texts::LoadLanguage(FileName); }
+    void WriteINI() override { settings_ini::WriteINI(); }
+};
+
+} // namespace
+
+window_link::TWindowLink &HauptfensterLink() {
+    static THauptfensterLink Link;
+    return Link;
+}
