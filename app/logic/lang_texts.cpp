@@ -164,7 +164,7 @@ std::string ProgramText(ProgramTextId Id) {
 }
 
 void KeepProgramTexts() {
-    if (lng_dll::LngDllState != 3)
+    if (lng_dll::LngDllState != module_state::Ready)
         return;
     for (ProgramTextId Id : ProgramTextIds) {
         const char16_t *Text = lng_dll::TRVLangIDW(Id);

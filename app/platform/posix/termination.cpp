@@ -29,7 +29,7 @@ void EndOperations() {
     char Bytes[16];
     while (::read(SignalPipe[0], Bytes, sizeof Bytes) > 0) {
     }
-    if (tervun_dll::TRVDllState == 3)
+    if (tervun_dll::TRVDllState == module_state::Ready)
         tervun_dll::TervunAbort();
     // The engine returns at its next chunk; the main loop then ends.
     QCoreApplication::quit();
