@@ -35,7 +35,8 @@ int main(int argc, char *argv[]) {
     {
         THauptfenster Window;
         Window.show();
-        Result = QApplication::exec();
+        if (!platform::TerminationRequested())
+            Result = QApplication::exec();
     }
     // The crypt engine is unloaded by its unit's finalisation at exit.
     return Result;

@@ -8,4 +8,8 @@ namespace platform {
 // Call once, with the application object in place.
 void EndOperationsOnTermination();
 
+// True once such a signal has arrived: a signal met during start-up (in a box's loop or while
+// events are served before the main loop runs) must keep the main loop from starting at all.
+bool TerminationRequested();
+
 } // namespace platform

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <chrono>
@@ -102,6 +103,39 @@ TEST_P(Termination, EndsTheRunningOperationAndLeavesNothing) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no engine, 10: finished before the signal";
         EXPECT_EQ(entries(folder), std::set<std::string>{"Film.mkv"});
     }
+}
+
+// A signal while the program still starts (a box's loop or served events before the main loop):
+// the box's loop ends, loops started after it return at once, and the main loop never starts.
+TEST(TerminationAtStart, EndsTheStartAndTheMainLoopNeverRuns) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int argc = 1;
+        char name[] = "Tervun";
+        char *argv[] = {name, nullptr};
+        QApplication application(argc, argv);
+        platform::EndOperationsOnTermination();
+        QEventLoop box;
+        QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+        box.exec();
+        QEventLoop next;
+        next.exec();
+        ::_exit(platform::TerminationRequested() ? 0 : 20);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int k = 0; k < 1000 && ended == 0; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ended = ::waitpid(child, &status, WNOHANG);
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the start went on after the signal";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "20: the signal was not noted";
 }
 
 INSTANTIATE_TEST_SUITE_P(, Termination, ::testing::Values(RemovableFs::fat, RemovableFs::exfat),

@@ -17,6 +17,7 @@ namespace platform {
 namespace {
 
 int SignalPipe[2] = {-1, -1};
+bool Requested = false;
 
 void OnSignal(int) {
     const int Saved = errno;
@@ -29,13 +30,21 @@ void EndOperations() {
     char Bytes[16];
     while (::read(SignalPipe[0], Bytes, sizeof Bytes) > 0) {
     }
+    Requested = true;
     if (tervun_dll::TRVDllState == module_state::Ready)
         tervun_dll::TervunAbort();
-    // The engine returns at its next chunk; the main loop then ends.
+    // The engine returns at its next chunk. In the main loop quit closes the window (the
+    // settings are written) and ends it; quit does nothing before the main loop runs, so exit
+    // also ends a box's loop there, and every loop started after it returns at once.
     QCoreApplication::quit();
+    QCoreApplication::exit(0);
 }
 
 } // namespace
+
+bool TerminationRequested() {
+    return Requested;
+}
 
 void EndOperationsOnTermination() {
     if (SignalPipe[0] >= 0 || ::pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
