@@ -22,6 +22,9 @@ packages=(
   dosfstools exfatprogs fusefat exfat-fuse
   # Qt's translations of its own buttons and dialogs, loaded for the system's language.
   qt6-translations-l10n
+  # The settings tests build a German and an English locale (localedef) and read the C
+  # library's German messages, to run as on a system of the other language.
+  locales libc-l10n
 )
 
 missing=()

@@ -1,8 +1,12 @@
 #include "lang_texts.h"
 
 #include "lng_dll.h"
+#include "platform/file_store.h"
 #include "text_convert.h"
 
+#include <QLocale>
+
+#include <cerrno>
 #include <map>
 
 namespace lang_texts {
@@ -76,6 +80,37 @@ Sollte eine dieser Bestimmungen unwirksam sein, bleibt die Wirksamkeit der übri
     };
     return Texts;
 }
+
+struct CauseText {
+    int Code;
+    std::u16string_view German;
+    std::u16string_view English;
+};
+
+// The causes met in reading or replacing the program's own small files.
+constexpr CauseText CauseTexts[] = {
+    {platform::NotARegularFile,
+     u"Keine gewöhnliche Datei (ein Ordner, ein Gerät oder eine andere Sonderdatei)",
+     u"Not a regular file (a folder, a device or another special file)"},
+    {EACCES, u"Keine Berechtigung", u"Permission denied"},
+    // Refused by a file attribute (immutable, append-only): to the user the same as EACCES.
+    {EPERM, u"Keine Berechtigung", u"Permission denied"},
+    {EROFS, u"Das Dateisystem ist schreibgeschützt", u"Read-only file system"},
+    {ENOSPC, u"Kein Speicherplatz mehr auf dem Datenträger", u"No space left on the drive"},
+    {EDQUOT, u"Das Speicherkontingent ist erschöpft", u"Disk quota exceeded"},
+    {EFBIG, u"Die Datei ist zu groß", u"File too large"},
+    {ENOENT, u"Die Datei oder der Ordner ist nicht vorhanden", u"No such file or folder"},
+    {ENOTDIR, u"Ein Teil des Pfades ist kein Ordner", u"A part of the path is not a folder"},
+    {EISDIR, u"Das ist ein Ordner", u"This is a folder"},
+    {ELOOP, u"Zu viele Ebenen symbolischer Verknüpfungen", u"Too many levels of symbolic links"},
+    {ENAMETOOLONG, u"Der Dateiname ist zu lang", u"File name too long"},
+    {EIO, u"Ein-/Ausgabefehler", u"Input/output error"},
+    {EBUSY, u"Die Datei oder das Gerät ist belegt", u"The file or device is busy"},
+    {ETXTBSY, u"Die Datei oder das Gerät ist belegt", u"The file or device is busy"},
+    {EMFILE, u"Zu viele offene Dateien", u"Too many open files"},
+    {ENFILE, u"Zu viele offene Dateien", u"Too many open files"},
+    {ENOMEM, u"Nicht genügend Arbeitsspeicher", u"Not enough memory"},
+};
 
 std::map<ProgramTextId, std::u16string> &ProgramTexts() {
     static std::map<ProgramTextId, std::u16string> Texts;
@@ -173,6 +208,19 @@ void KeepProgramTexts() {
         else
             ProgramTexts().erase(Id);
     }
+}
+
+bool DefaultLocaleIsGerman() {
+    return QLocale().language() == QLocale::German;
+}
+
+std::u16string FileErrorText(int Code) {
+    const bool German = DefaultLocaleIsGerman();
+    for (const CauseText &Cause : CauseTexts)
+        if (Cause.Code == Code)
+            return std::u16string(German ? Cause.German : Cause.English);
+    return (German ? u"Systemfehler " : u"System error ") +
+           text_convert::ToUtf16(std::to_string(Code));
 }
 
 std::u16string FormatLangText(std::u16string_view Pattern, std::u16string_view Arg) {

@@ -51,6 +51,15 @@ std::u16string BuiltInProgramText(ProgramTextId Id);
 // Keeps the loaded module's text of every program id; ids it lacks fall back to built-in.
 void KeepProgramTexts();
 
+// True when the default locale is German. The texts built into the program that no module
+// carries speak German then and English for every other language; applying a module with a
+// language tag sets the default locale (lang_load.h), before that it is the system's.
+bool DefaultLocaleIsGerman();
+// The cause of a failed file access in words, in the language DefaultLocaleIsGerman picks:
+// an errno value or platform::NotARegularFile. A cause without words of its own gives
+// "Systemfehler N" / "System error N". Unlike strerror, never the system's language.
+std::u16string FileErrorText(int Code);
+
 // Written by the language loader only; ids outside the kept sets are ignored.
 void SetLangMessage(int32_t Id, std::u16string Text);
 void SetLangMessageA(int32_t Id, std::string Text);

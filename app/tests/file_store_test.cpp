@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstring>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(FileStore, ReplacesWholeAndKeepsTheMode) {
-    std::string Error;
+    int Error = 0;
     ASSERT_TRUE(platform::ReplaceFileContents(Path, "first\r\n", Error)) << Error;
     struct stat Info {};
     ASSERT_EQ(::stat(Path.c_str(), &Info), 0);
@@ -70,14 +70,15 @@ TEST_F(FileStore, ReplacesWholeAndKeepsTheMode) {
     ASSERT_TRUE(platform::ReadWholeFile(Path, Bytes, Error));
     EXPECT_EQ(Bytes, "second");
     EXPECT_FALSE(platform::ReadWholeFile((Dir / "missing").string(), Bytes, Error));
-    EXPECT_EQ(Error, std::strerror(ENOENT));
+    EXPECT_EQ(Error, ENOENT);
 }
 
 TEST_F(FileStore, ReadsNoMoreThanTheLimit) {
     std::string Long(3000, 'a');
     Long[999] = 'b';
     Write(Long);
-    std::string Bytes, Error;
+    std::string Bytes;
+    int Error = 0;
     ASSERT_TRUE(platform::ReadWholeFile(Path, Bytes, Error, 1000)) << Error;
     EXPECT_EQ(Bytes, Long.substr(0, 1000));
     ASSERT_TRUE(platform::ReadWholeFile(Path, Bytes, Error, 5000)) << Error;
@@ -93,7 +94,7 @@ TEST_F(FileStore, WritesThroughALinkAndKeepsIt) {
     fs::create_symlink("real/tervun.ini", Dir / "dotfiles" / "link");
     fs::create_symlink("dotfiles/link", Path);
 
-    std::string Error;
+    int Error = 0;
     ASSERT_TRUE(platform::ReplaceFileContents(Path, "new\r\n", Error)) << Error;
     EXPECT_EQ(fs::read_symlink(Path), "dotfiles/link");
     EXPECT_EQ(fs::read_symlink(Dir / "dotfiles" / "link"), "real/tervun.ini");
@@ -127,13 +128,14 @@ TEST_F(FileStore, WhatIsNoRegularFileIsNeitherReadNorReplaced) {
     for (const auto &Row : Rows) {
         SCOPED_TRACE(Row.Case);
         Row.Make(Path);
-        std::string Bytes = "old", Error;
+        std::string Bytes = "old";
+        int Error = 0;
         EXPECT_FALSE(platform::ReadWholeFile(Path, Bytes, Error));
         EXPECT_EQ(Bytes, "");
-        EXPECT_EQ(Error, "Not a regular file");
-        Error.clear();
+        EXPECT_EQ(Error, platform::NotARegularFile);
+        Error = 0;
         EXPECT_FALSE(platform::ReplaceFileContents(Path, "new", Error));
-        EXPECT_EQ(Error, "Not a regular file");
+        EXPECT_EQ(Error, platform::NotARegularFile);
         EXPECT_EQ(fs::status(Path).type(), Row.Type);
         EXPECT_EQ(Entries(), std::set<std::string>{"tervun.ini"});
         fs::remove(Path);
@@ -145,9 +147,10 @@ TEST_F(FileStore, AFolderThatTakesNoNewNameLeavesTheOldFile) {
     const testsupport::FrozenFolder Frozen(Dir.string());
     if (!Frozen.frozen())
         GTEST_SKIP() << "cannot make the folder read-only here";
-    std::string Error;
+    int Error = 0;
     EXPECT_FALSE(platform::ReplaceFileContents(Path, "new contents\r\n", Error));
-    EXPECT_FALSE(Error.empty());
+    // Root is refused by the folder's immutable flag, anyone else by its mode.
+    EXPECT_EQ(Error, ::geteuid() == 0 ? EPERM : EACCES);
     EXPECT_EQ(Read(), Old);
     EXPECT_EQ(Entries(), std::set<std::string>{"tervun.ini"});
 }
@@ -161,9 +164,9 @@ TEST_F(FileStore, AWriteCutShortLeavesTheOldFileByteForByte) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit Limit{8, 8};
         ::setrlimit(RLIMIT_FSIZE, &Limit);
-        std::string Error;
+        int Error = 0;
         const bool Done = platform::ReplaceFileContents(Path, std::string(200, 'x'), Error);
-        ::_exit(Done ? 0 : (Error == std::strerror(EFBIG) ? 3 : 4));
+        ::_exit(Done ? 0 : (Error == EFBIG ? 3 : 4));
     }
     int Status = 0;
     ASSERT_EQ(::waitpid(Child, &Status, 0), Child);

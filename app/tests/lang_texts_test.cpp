@@ -1,7 +1,12 @@
-// The kept language texts and the one-argument format.
+// The kept language texts, the one-argument format and the causes of file errors.
 #include "lang_texts.h"
+#include "platform/file_store.h"
 
 #include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <cerrno>
 
 namespace {
 
@@ -44,6 +49,63 @@ TEST(LangTexts, FormatWithOneTextArgument) {
     for (const Case &C : Cases)
         EXPECT_EQ(FormatLangText(C.Pattern, u"6.4.2"), C.Expected);
     EXPECT_EQ(FormatLangText(std::string_view("%s Durchgänge"), "35"), "35 Durchgänge");
+}
+
+// The default locale as the applied language module sets it; the system's again afterwards.
+class FileErrors : public ::testing::Test {
+protected:
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+};
+
+TEST_F(FileErrors, SpeakTheDefaultLocalesLanguage) {
+    static_assert(EDOM == 33, "the number Linux gives it");
+    struct Case {
+        int Code;
+        std::u16string_view German;
+        std::u16string_view English;
+    };
+    const Case Cases[] = {
+        {EACCES, u"Keine Berechtigung", u"Permission denied"},
+        {EPERM, u"Keine Berechtigung", u"Permission denied"},
+        {ENOSPC, u"Kein Speicherplatz mehr auf dem Datenträger", u"No space left on the drive"},
+        {ENOENT, u"Die Datei oder der Ordner ist nicht vorhanden", u"No such file or folder"},
+        {platform::NotARegularFile,
+         u"Keine gewöhnliche Datei (ein Ordner, ein Gerät oder eine andere Sonderdatei)",
+         u"Not a regular file (a folder, a device or another special file)"},
+        {EDOM, u"Systemfehler 33", u"System error 33"},
+        {-7, u"Systemfehler -7", u"System error -7"},
+    };
+    // Any German is German; every other language gets English.
+    const struct {
+        QLocale Locale;
+        bool German;
+    } Locales[] = {
+        {QLocale(QLocale::German, QLocale::Germany), true},
+        {QLocale(QLocale::German, QLocale::Austria), true},
+        {QLocale(QLocale::English, QLocale::UnitedStates), false},
+        {QLocale(QLocale::French, QLocale::France), false},
+    };
+    for (const auto &L : Locales) {
+        QLocale::setDefault(L.Locale);
+        SCOPED_TRACE(L.Locale.name().toStdString());
+        EXPECT_EQ(DefaultLocaleIsGerman(), L.German);
+        for (const Case &C : Cases)
+            EXPECT_EQ(FileErrorText(C.Code), L.German ? C.German : C.English) << C.Code;
+    }
+}
+
+TEST_F(FileErrors, EveryCauseAFileOfTheProgramMeetsHasWordsInBothLanguages) {
+    for (int Code : {EACCES, EPERM, EROFS, ENOSPC, EDQUOT, EFBIG, ENOENT, ENOTDIR, EISDIR, ELOOP,
+                     ENAMETOOLONG, EIO, EBUSY, ETXTBSY, EMFILE, ENFILE, ENOMEM,
+                     platform::NotARegularFile}) {
+        QLocale::setDefault(QLocale(QLocale::German));
+        const std::u16string German = FileErrorText(Code);
+        QLocale::setDefault(QLocale(QLocale::English));
+        const std::u16string English = FileErrorText(Code);
+        EXPECT_FALSE(German.starts_with(u"Systemfehler")) << Code;
+        EXPECT_FALSE(English.starts_with(u"System error")) << Code;
+        EXPECT_NE(German, English) << Code;
+    }
 }
 
 } // namespace

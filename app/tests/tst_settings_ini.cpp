@@ -12,15 +12,19 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QScreen>
 #include <QTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 using namespace testsupport;
@@ -89,6 +93,25 @@ QStringList Items(const MainWindow &W) {
 void Choose(const MainWindow &W, int Index) {
     Box(W).setCurrentIndex(Index);
     emit Box(W).activated(Index);
+}
+
+// The settings file's error boxes as each real module words them: a heading with the file's
+// path (%1), then the cause.
+const QString GermanNotWritten =
+    QStringLiteral("Die Einstellungsdatei konnte nicht geschrieben werden:\n%1\n\n");
+const QString EnglishNotWritten = QStringLiteral("The settings file could not be written:\n%1\n\n");
+const QString GermanNotRead =
+    QStringLiteral("Die Einstellungsdatei konnte nicht gelesen werden:\n%1\n\n");
+const QString GermanDenied = QStringLiteral("Keine Berechtigung");
+const QString EnglishDenied = QStringLiteral("Permission denied");
+const QString GermanNotRegular =
+    QStringLiteral("Keine gewöhnliche Datei (ein Ordner, ein Gerät oder eine andere Sonderdatei)");
+
+QStringList BoxTexts(const MessageBoxRecorder &Boxes) {
+    QStringList Texts;
+    for (const platform::MessageBoxCall &Call : Boxes.Calls)
+        Texts << QString::fromStdU16String(Call.Text);
+    return Texts;
 }
 
 int IndexOf(const MainWindow &W, const std::string &File) {
@@ -409,8 +432,10 @@ private slots:
         MainWindow W(true, Settings::AsFound);
         QCOMPARE(Boxes.Calls.size(), std::size_t(1));
         QCOMPARE(Boxes.Calls[0].Style, platform::MB_OK | platform::MB_ICONERROR);
-        const std::u16string Text = Boxes.Calls[0].Text;
-        QVERIFY(Text.find(u"tervun.ini") != std::u16string::npos);
+        // Shown once the default language is applied: German throughout, whatever the system's.
+        const QString Expected =
+            GermanNotWritten.arg(QString::fromStdString(Folder + "tervun.ini")) + GermanDenied;
+        QCOMPARE(BoxTexts(Boxes), QStringList{Expected});
         // The defaults as a written file would have given them: German, applied and selected.
         QCOMPARE(int(lng_dll::LngDllState), 3);
         QCOMPARE(Box(W).currentText(), QStringLiteral("Deutsch"));
@@ -419,9 +444,81 @@ private slots:
         QCOMPARE(W->form().FramePanel->width(), W->width() - W->form().FramePanel->x() - 26);
 
         QVERIFY(W->close());
-        QCOMPARE(Boxes.Calls.size(), std::size_t(2));
+        QCOMPARE(BoxTexts(Boxes), (QStringList{Expected, Expected}));
         QVERIFY(!W->isVisible());
         QVERIFY(!fs::exists(Folder + "tervun.ini"));
+    }
+
+    // The boxes of a settings file that cannot be read or written speak the language applied,
+    // cause and all, never the system's. CTest runs this on an English and on a German system.
+    void fileErrorsSpeakTheChosenLanguage_data() {
+        QTest::addColumn<QString>("Kind");
+        QTest::addColumn<QString>("Start");  // the module the file names
+        QTest::addColumn<QString>("Chosen"); // the module then chosen in the read-only folder
+        QTest::addColumn<QStringList>("Texts");
+        const QString De = QString::fromStdString(German);
+        const QString En = QString::fromStdString(English);
+        const QString DeWrite = GermanNotWritten + GermanDenied;
+        const QString EnWrite = EnglishNotWritten + EnglishDenied;
+        // Read only at start, before any choice: always in the default language.
+        QTest::newRow("read, FIFO")
+            << "fifo" << "" << "" << QStringList{GermanNotRead + GermanNotRegular};
+        // A folder counts as no file: the first write fails.
+        QTest::newRow("write, folder")
+            << "folder" << "" << "" << QStringList{GermanNotWritten + GermanNotRegular};
+        QTest::newRow("write, German window closes")
+            << "frozen" << De << "" << QStringList{DeWrite};
+        QTest::newRow("write, English window closes")
+            << "frozen" << En << "" << QStringList{EnWrite};
+        QTest::newRow("write, English chosen")
+            << "frozen" << De << En << QStringList{EnWrite, EnWrite};
+        QTest::newRow("write, German chosen")
+            << "frozen" << En << De << QStringList{DeWrite, DeWrite};
+        QTest::newRow("write, English window, a folder meanwhile")
+            << "folder later" << En << ""
+            << QStringList{EnglishNotWritten +
+                           "Not a regular file (a folder, a device or another special file)"};
+    }
+
+    void fileErrorsSpeakTheChosenLanguage() {
+        QFETCH(QString, Kind);
+        QFETCH(QString, Start);
+        QFETCH(QString, Chosen);
+        QFETCH(QStringList, Texts);
+        // Without the C library's German messages a German system shows nothing here.
+        if (QLocale::system().language() == QLocale::German &&
+            std::strcmp(std::strerror(EACCES), "Permission denied") == 0)
+            QSKIP("the C library has no German locale here (see LOCPATH in the test's setup)");
+        TempAppDir Dir;
+        InstallBothModules(Dir);
+        const std::string Folder = Dir.path();
+        const std::string Ini = Folder + "tervun.ini";
+        if (Kind == "fifo")
+            QCOMPARE(::mkfifo(Ini.c_str(), 0600), 0);
+        else if (Kind == "folder")
+            Dir.makeFolder("tervun.ini");
+        else
+            Dir.writeFile("tervun.ini", "CLIENTLANGUAGE=" + Start.toStdString() + "\r\n");
+        MessageBoxRecorder Boxes;
+        std::optional<FrozenFolder> Frozen;
+        MainWindow W(true, Settings::AsFound);
+        if (Kind == "frozen" || Kind == "folder later") {
+            QVERIFY(Boxes.Calls.empty());
+            if (Kind == "folder later") {
+                fs::remove(Ini);
+                Dir.makeFolder("tervun.ini");
+            } else {
+                Frozen.emplace(Folder.substr(0, Folder.size() - 1));
+                if (!Frozen->frozen())
+                    QSKIP("cannot make the folder read-only here");
+            }
+            if (!Chosen.isEmpty())
+                Choose(W, IndexOf(W, Chosen.toStdString()));
+            QVERIFY(W->close());
+        }
+        for (QString &Text : Texts)
+            Text = Text.arg(QString::fromStdString(Ini));
+        QCOMPARE(BoxTexts(Boxes), Texts);
     }
 };
 

@@ -29,7 +29,6 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QLocale>
 #include <QScreen>
 #include <QString>
 
@@ -55,11 +54,10 @@ bool StartDirectoryUsable() {
     if (!platform::CurrentDirectory().empty())
         return true;
     // Built in, as no language module can be found without the folder: the default locale (the
-    // system's at start-up) decides, German for German and English for any other.
-    const bool German = QLocale().language() == QLocale::German;
+    // system's at start-up) decides.
     platform::MessageBox(
         nullptr,
-        German ? u"Der aktuelle Ordner kann nicht gelesen werden (wurde er gelöscht?).\r\n"
+        lang_texts::DefaultLocaleIsGerman() ? u"Der aktuelle Ordner kann nicht gelesen werden (wurde er gelöscht?).\r\n"
                  u"TERVUN Kestrum sucht dort das Crypt-Engine-Modul, die Sprachdateien und die "
                  u"Einstellungen und wird jetzt beendet. Bitte starten Sie das Programm aus "
                  u"einem vorhandenen Ordner."

@@ -32,10 +32,12 @@ constexpr int TitleBarHeight = 30;
 // The program writes about a hundred bytes; of a longer file the start is all that is read.
 constexpr std::size_t MaxSettingsSize = std::size_t(1) << 20;
 
-void ShowFileError(const std::string &What, const std::string &Path, const std::string &Cause) {
-    const std::string Text = What + "\n" + Path + "\n\n" + Cause;
-    platform::MessageBox(Hauptfenster, text_convert::ToUtf16(Text),
-                         text_convert::ToUtf16(constants::_caption),
+// The cause in the language applied, as the heading: strerror would speak the system's.
+void ShowFileError(lang_texts::ProgramTextId What, const std::string &Path, int Cause) {
+    const std::u16string Text = lang_texts::ProgramTextW(What) + u"\n" +
+                                text_convert::ToUtf16(Path) + u"\n\n" +
+                                lang_texts::FileErrorText(Cause);
+    platform::MessageBox(Hauptfenster, Text, text_convert::ToUtf16(constants::_caption),
                          platform::MB_OK | platform::MB_ICONERROR);
 }
 
@@ -132,14 +134,8 @@ void KeepTitleBarOnAScreen() {
     W.CentreOnScreen();
 }
 
-} // namespace
-
-std::string SettingsFileName() {
-    return AppDir + "tervun.ini";
-}
-
-bool WriteINI() {
-    const std::string Path = SettingsFileName();
+// WriteINI without the box: the start shows it only once a language is applied.
+bool StoreSettings(const std::string &Path, int &Cause) {
     if (!platform::FileExists(Path))
         INIData.ClientLanguage = lng_dll::DefaultLngFile();
 
@@ -163,9 +159,20 @@ bool WriteINI() {
     if (Index >= 0 && std::size_t(Index) < Frame.LangFiles.size())
         INIData.ClientLanguage = Frame.LangFiles[std::size_t(Index)];
 
-    std::string Error;
-    if (!platform::ReplaceFileContents(Path, settings_file::FormatSettings(INIData), Error)) {
-        ShowFileError(lang_texts::ProgramText(lang_texts::SettingsNotWritten), Path, Error);
+    return platform::ReplaceFileContents(Path, settings_file::FormatSettings(INIData), Cause);
+}
+
+} // namespace
+
+std::string SettingsFileName() {
+    return AppDir + "tervun.ini";
+}
+
+bool WriteINI() {
+    const std::string Path = SettingsFileName();
+    int Cause = 0;
+    if (!StoreSettings(Path, Cause)) {
+        ShowFileError(lang_texts::SettingsNotWritten, Path, Cause);
         return false;
     }
     return true;
@@ -174,16 +181,18 @@ bool WriteINI() {
 void ReadINI() {
     const std::string Path = SettingsFileName();
     // A file that cannot be written or read is reported once; the start goes on as if the
-    // first write had worked: the window as FormCreate placed it, the default language.
-    if (!platform::FileExists(Path) && !WriteINI()) {
+    // first write had worked: the window as FormCreate placed it, the default language. The
+    // box comes after that language is applied, so that all of it speaks one language.
+    int Cause = 0;
+    if (!platform::FileExists(Path) && !StoreSettings(Path, Cause)) {
         ApplyLanguage(lng_dll::DefaultLngFile());
+        ShowFileError(lang_texts::SettingsNotWritten, Path, Cause);
         return;
     }
     std::string Text;
-    std::string Error;
-    if (!platform::ReadWholeFile(Path, Text, Error, MaxSettingsSize)) {
-        ShowFileError(lang_texts::ProgramText(lang_texts::SettingsNotRead), Path, Error);
+    if (!platform::ReadWholeFile(Path, Text, Cause, MaxSettingsSize)) {
         ApplyLanguage(lng_dll::DefaultLngFile());
+        ShowFileError(lang_texts::SettingsNotRead, Path, Cause);
         return;
     }
     for (const settings_file::Entry &E : settings_file::ParseSettings(Text))

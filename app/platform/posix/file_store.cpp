@@ -7,17 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace platform {
 
 namespace {
-
-constexpr const char *NotARegularFile = "Not a regular file";
-
-std::string ErrorText(int Code) {
-    return std::strerror(Code);
-}
 
 bool WriteAll(int Fd, std::string_view Bytes) {
     while (!Bytes.empty()) {
@@ -76,19 +69,18 @@ bool FinalTarget(std::string Path, std::string &Target, int &Cause) {
 
 } // namespace
 
-bool ReadWholeFile(const std::string &Path, std::string &Bytes, std::string &Error,
-                   std::size_t Limit) {
+bool ReadWholeFile(const std::string &Path, std::string &Bytes, int &Error, std::size_t Limit) {
     Bytes.clear();
     // Non-blocking: a FIFO under the name must not hold the caller until a writer comes.
     const int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (Fd < 0) {
-        Error = ErrorText(errno);
+        Error = errno;
         return false;
     }
     struct stat Info {};
     if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
         // A device never ends and a FIFO has no contents to speak of.
-        Error = S_ISREG(Info.st_mode) || Info.st_mode == 0 ? ErrorText(errno) : NotARegularFile;
+        Error = S_ISREG(Info.st_mode) || Info.st_mode == 0 ? errno : NotARegularFile;
         ::close(Fd);
         return false;
     }
@@ -98,7 +90,7 @@ bool ReadWholeFile(const std::string &Path, std::string &Bytes, std::string &Err
         if (Got < 0) {
             if (errno == EINTR)
                 continue;
-            Error = ErrorText(errno);
+            Error = errno;
             ::close(Fd);
             return false;
         }
@@ -110,11 +102,11 @@ bool ReadWholeFile(const std::string &Path, std::string &Bytes, std::string &Err
     return true;
 }
 
-bool ReplaceFileContents(const std::string &Path, std::string_view Bytes, std::string &Error) {
+bool ReplaceFileContents(const std::string &Path, std::string_view Bytes, int &Error) {
     std::string Target;
     int Cause = 0;
     if (!FinalTarget(Path, Target, Cause)) {
-        Error = ErrorText(Cause);
+        Error = Cause;
         return false;
     }
     // The mode of the file being replaced, from the file itself: a name swapped for a link
@@ -133,7 +125,7 @@ bool ReplaceFileContents(const std::string &Path, std::string_view Bytes, std::s
         }
         Mode = Info.st_mode & 07777;
     } else if (errno != ENOENT) {
-        Error = ErrorText(errno);
+        Error = errno;
         return false;
     }
 
@@ -142,7 +134,7 @@ bool ReplaceFileContents(const std::string &Path, std::string_view Bytes, std::s
     std::string Temp = Folder + "/." + NameOf(Target) + ".XXXXXX";
     const int Fd = ::mkostemp(Temp.data(), O_CLOEXEC);
     if (Fd < 0) {
-        Error = ErrorText(errno);
+        Error = errno;
         return false;
     }
     bool Good = ::fchmod(Fd, Mode) == 0 && WriteAll(Fd, Bytes) && ::fsync(Fd) == 0;
@@ -157,7 +149,7 @@ bool ReplaceFileContents(const std::string &Path, std::string_view Bytes, std::s
     }
     if (!Good) {
         ::unlink(Temp.c_str());
-        Error = ErrorText(Cause);
+        Error = Cause;
         return false;
     }
     // The new name itself reaches the disk with the folder.
