@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QTimer>
+#include <QWidget>
 
 #include <chrono>
 #include <csignal>
@@ -105,6 +107,52 @@ TEST_P(Termination, EndsTheRunningOperationAndLeavesNothing) {
     }
 }
 
+// Waits up to 10 s for the child; kills it when it has not ended by then.
+void expect_ends_with_zero(pid_t child, const char *what) {
+    int status = 0;
+    pid_t ended = 0;
+    for (int k = 0; k < 1000 && ended == 0; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ended = ::waitpid(child, &status, WNOHANG);
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        ADD_FAILURE() << what;
+        return;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A window whose closing asks something (the settings file's error box, say).
+class AskingWindow : public QWidget {
+  protected:
+    void closeEvent(QCloseEvent *) override {
+        QEventLoop box;
+        box.exec();
+    }
+};
+
+// A signal in the main loop closes the window, and a box its closing shows does not wait.
+TEST(TerminationInTheMainLoop, ABoxAtCloseDoesNotHoldTheEnd) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int argc = 1;
+        char name[] = "Tervun";
+        char *argv[] = {name, nullptr};
+        QApplication application(argc, argv);
+        platform::EndOperationsOnTermination();
+        AskingWindow window;
+        window.show();
+        QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+        QApplication::exec();
+        ::_exit(0);
+    }
+    expect_ends_with_zero(child, "the box at close held the end");
+}
+
 // A signal while the program still starts (a box's loop or served events before the main loop):
 // the box's loop ends, loops started after it return at once, and the main loop never starts.
 TEST(TerminationAtStart, EndsTheStartAndTheMainLoopNeverRuns) {
@@ -123,19 +171,8 @@ TEST(TerminationAtStart, EndsTheStartAndTheMainLoopNeverRuns) {
         next.exec();
         ::_exit(platform::TerminationRequested() ? 0 : 20);
     }
-    int status = 0;
-    pid_t ended = 0;
-    for (int k = 0; k < 1000 && ended == 0; ++k) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ended = ::waitpid(child, &status, WNOHANG);
-    }
-    if (ended == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        FAIL() << "the start went on after the signal";
-    }
-    ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "20: the signal was not noted";
+    // 20: the signal was not noted.
+    expect_ends_with_zero(child, "the start went on after the signal");
 }
 
 INSTANTIATE_TEST_SUITE_P(, Termination, ::testing::Values(RemovableFs::fat, RemovableFs::exfat),

@@ -33,11 +33,12 @@ void EndOperations() {
     Requested = true;
     if (tervun_dll::TRVDllState == module_state::Ready)
         tervun_dll::TervunAbort();
-    // The engine returns at its next chunk. In the main loop quit closes the window (the
-    // settings are written) and ends it; quit does nothing before the main loop runs, so exit
-    // also ends a box's loop there, and every loop started after it returns at once.
-    QCoreApplication::quit();
+    // The engine returns at its next chunk. exit ends every running loop (a box's too, also
+    // before the main loop runs, where quit does nothing), and every loop started after it
+    // returns at once, so no box waits for an answer; quit then closes the window in the main
+    // loop, which writes the settings.
     QCoreApplication::exit(0);
+    QCoreApplication::quit();
 }
 
 } // namespace
