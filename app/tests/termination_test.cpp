@@ -107,8 +107,19 @@ TEST_P(Termination, EndsTheRunningOperationAndLeavesNothing) {
     }
 }
 
-// Waits up to 10 s for the child; kills it when it has not ended by then.
-void expect_ends_with_zero(pid_t child, const char *what) {
+// Runs `body` in a child with the application and the signal handling in place; the child must
+// exit 0 within 10 s, else it is killed and `what` reported.
+template <typename Body> void expect_child_ends(const char *what, Body body) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int argc = 1;
+        char name[] = "Tervun";
+        char *argv[] = {name, nullptr};
+        QApplication application(argc, argv);
+        platform::EndOperationsOnTermination();
+        ::_exit(body());
+    }
     int status = 0;
     pid_t ended = 0;
     for (int k = 0; k < 1000 && ended == 0; ++k) {
@@ -118,8 +129,7 @@ void expect_ends_with_zero(pid_t child, const char *what) {
     if (ended == 0) {
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);
-        ADD_FAILURE() << what;
-        return;
+        FAIL() << what;
     }
     ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal";
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -136,43 +146,27 @@ class AskingWindow : public QWidget {
 
 // A signal in the main loop closes the window, and a box its closing shows does not wait.
 TEST(TerminationInTheMainLoop, ABoxAtCloseDoesNotHoldTheEnd) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int argc = 1;
-        char name[] = "Tervun";
-        char *argv[] = {name, nullptr};
-        QApplication application(argc, argv);
-        platform::EndOperationsOnTermination();
+    expect_child_ends("the box at close held the end", [] {
         AskingWindow window;
         window.show();
         QTimer::singleShot(0, [] { ::raise(SIGTERM); });
         QApplication::exec();
-        ::_exit(0);
-    }
-    expect_ends_with_zero(child, "the box at close held the end");
+        return 0;
+    });
 }
 
 // A signal while the program still starts (a box's loop or served events before the main loop):
 // the box's loop ends, loops started after it return at once, and the main loop never starts.
 TEST(TerminationAtStart, EndsTheStartAndTheMainLoopNeverRuns) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int argc = 1;
-        char name[] = "Tervun";
-        char *argv[] = {name, nullptr};
-        QApplication application(argc, argv);
-        platform::EndOperationsOnTermination();
+    expect_child_ends("the start went on after the signal", [] {
         QEventLoop box;
         QTimer::singleShot(0, [] { ::raise(SIGTERM); });
         box.exec();
         QEventLoop next;
         next.exec();
-        ::_exit(platform::TerminationRequested() ? 0 : 20);
-    }
-    // 20: the signal was not noted.
-    expect_ends_with_zero(child, "the start went on after the signal");
+        // 20: the signal was not noted.
+        return platform::TerminationRequested() ? 0 : 20;
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(, Termination, ::testing::Values(RemovableFs::fat, RemovableFs::exfat),
