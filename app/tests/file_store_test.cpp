@@ -1,5 +1,6 @@
 #include "platform/file_store.h"
 
+#include "removable_fs.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,24 @@ TEST_F(FileStore, ReplacesWholeAndKeepsTheMode) {
     EXPECT_EQ(Bytes, "second");
     EXPECT_FALSE(platform::ReadWholeFile((Dir / "missing").string(), Bytes, Error));
     EXPECT_EQ(Error, ENOENT);
+}
+
+// A program folder on a USB stick: FAT and exFAT hold no mode, and the write still works.
+TEST_F(FileStore, ReplacesOnFileSystemsWithoutModes) {
+    for (const auto Kind : {tervun_testing::RemovableFs::fat, tervun_testing::RemovableFs::exfat}) {
+        SCOPED_TRACE(tervun_testing::fs_name(Kind));
+        tervun_testing::MountedImage Image(Kind);
+        if (!Image.mounted())
+            GTEST_SKIP() << Image.skip_reason();
+        const std::string Target = Image.path() + "/tervun.ini";
+        int Error = 0;
+        ASSERT_TRUE(platform::ReplaceFileContents(Target, "first\r\n", Error)) << Error;
+        ASSERT_TRUE(platform::ReplaceFileContents(Target, "second\r\n", Error)) << Error;
+        std::string Bytes;
+        ASSERT_TRUE(platform::ReadWholeFile(Target, Bytes, Error, 1024)) << Error;
+        EXPECT_EQ(Bytes, "second\r\n");
+        EXPECT_EQ(EntriesOf(Image.path()), std::set<std::string>{"tervun.ini"});
+    }
 }
 
 TEST_F(FileStore, ReadsNoMoreThanTheLimit) {

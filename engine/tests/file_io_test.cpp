@@ -69,7 +69,7 @@ TEST(AtomicOutput, CreatesAMissingTarget) {
 TEST(AtomicOutput, RemovesLeftoversOfKilledRunsOnly) {
     TempDir dir;
     const std::string hex = ".0123456789abcdef.tmp";
-    for (const std::string name : {"." + std::string("brief.txt") + hex, ".x" + hex})
+    for (const std::string &name : {"." + std::string("brief.txt") + hex, ".x" + hex})
         write_file(dir.path(name), "left over");
     const std::set<std::string> kept{".brief.txt.0123456789ABCDEF.tmp", // not the engine's hex
                                      "brief.txt" + hex,                 // not hidden

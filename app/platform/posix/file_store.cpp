@@ -137,7 +137,11 @@ bool ReplaceFileContents(const std::string &Path, std::string_view Bytes, int &E
         Error = errno;
         return false;
     }
-    bool Good = ::fchmod(Fd, Mode) == 0 && WriteAll(Fd, Bytes) && ::fsync(Fd) == 0;
+    // FAT and exFAT (a program folder on a USB stick) hold no mode: the file is written all the
+    // same.
+    const bool ModeKept = ::fchmod(Fd, Mode) == 0 || errno == ENOSYS || errno == EPERM ||
+                          errno == EOPNOTSUPP || errno == ENOTSUP;
+    bool Good = ModeKept && WriteAll(Fd, Bytes) && ::fsync(Fd) == 0;
     Cause = errno;
     if (::close(Fd) != 0 && Good) {
         Good = false;
