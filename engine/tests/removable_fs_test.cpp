@@ -185,7 +185,7 @@ TEST_P(RemovableFsEngine, TheTemporaryFileIsHeldUntilItIsRenamed) {
     Status between = Status::aborted;
     out.set_before_rename([&] { between = encrypt(path("note"), path("note.trv")).status; });
     const IoError e = out.commit();
-    EXPECT_FALSE(e) << "errno " << e.errno_value;
+    ASSERT_FALSE(e) << "errno " << e.errno_value;
     EXPECT_EQ(between, Status::ok);
     EXPECT_EQ(read_file(path("out")), text);
     EXPECT_EQ(entries(fs.path()), (std::set<std::string>{"note", "note.trv", "out"}));
