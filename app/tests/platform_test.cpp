@@ -59,6 +59,7 @@ TEST_P(FileQueryOn, CaseVariantsAreOneFile) {
         std::ofstream(path(Name)) << "x";
     EXPECT_TRUE(platform::SameFile(path("src.bin"), path("SRC.BIN")));
     EXPECT_TRUE(platform::SameFile(path("sub/in.trv"), path("SUB/In.Trv")));
+    EXPECT_TRUE(platform::SameFile(path("sub/in.trv"), path("Sub/in.trv")));
     EXPECT_FALSE(platform::SameFile(path("src.bin"), path("other.bin")));
     EXPECT_FALSE(platform::SameFile(path("src.bin"), path("sub/SRC.BIN")));
 }

@@ -156,12 +156,14 @@ TEST_P(RemovableFsEngine, ACaseVariantOfTheSourceIsTheSource) {
     ASSERT_EQ(encrypt(path("src.bin"), path("in.trv")).status, Status::ok);
     const std::string sealed = read_file(path("in.trv"));
     Quick q;
-    for (const auto &[from, to] : std::vector<std::pair<std::string, std::string>>{
-             {"src.bin", "SRC.BIN"}, {"in.trv", "IN.TRV"}, {"sub/a.bin", "SUB/A.bin"}}) {
+    for (const auto &[from, to] :
+         std::vector<std::pair<std::string, std::string>>{{"src.bin", "SRC.BIN"},
+                                                          {"in.trv", "IN.TRV"},
+                                                          {"sub/a.bin", "SUB/A.bin"},
+                                                          {"sub/a.bin", "Sub/a.bin"}}) {
         SCOPED_TRACE(from + " -> " + to);
-        const Outcome o = from.ends_with(".trv")
-                              ? decrypt_file(path(from), path(to), secrets(), q)
-                              : encrypt(path(from), path(to));
+        const Outcome o = from.ends_with(".trv") ? decrypt_file(path(from), path(to), secrets(), q)
+                                                 : encrypt(path(from), path(to));
         EXPECT_EQ(o.status, Status::same_file);
         EXPECT_NE(o.message.find("dieselbe Datei"), std::string::npos) << o.message;
     }

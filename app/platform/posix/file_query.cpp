@@ -13,6 +13,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -78,8 +79,8 @@ bool FoldsCase(const std::string &Folder) {
         return FuseFatDevice(Info.st_dev);
     const int Fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int Flags = 0;
-    const bool Folded = Fd >= 0 && ::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) == 0 &&
-                        (Flags & FS_CASEFOLD_FL) != 0;
+    const bool Folded =
+        Fd >= 0 && ::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) == 0 && (Flags & FS_CASEFOLD_FL) != 0;
     if (Fd >= 0)
         ::close(Fd);
     return Folded;
@@ -88,6 +89,9 @@ bool FoldsCase(const std::string &Folder) {
 // Name opens a file in Folder although the folder lists no entry of that spelling: the file
 // system found the entry ignoring case.
 bool OpensUnderOtherSpelling(const std::string &Folder, const std::string &Name) {
+    struct stat Info {};
+    if (::lstat((Folder + "/" + Name).c_str(), &Info) != 0)
+        return false;
     DIR *Dir = ::opendir(Folder.c_str());
     if (Dir == nullptr)
         return false;
@@ -101,6 +105,19 @@ bool OpensUnderOtherSpelling(const std::string &Folder, const std::string &Name)
 std::string RealPath(const std::string &Path) {
     char Resolved[PATH_MAX];
     return ::realpath(Path.c_str(), Resolved) ? std::string(Resolved) : std::string();
+}
+
+// Two absolute paths, equal but for letter case: the file system found the first component
+// that differs under B's spelling although no entry is spelled so.
+bool FirstDifferenceFoundIgnoringCase(const std::string &A, const std::string &B) {
+    const auto Differs = std::mismatch(A.begin(), A.end(), B.begin(), B.end()).first - A.begin();
+    const auto Slash = A.rfind('/', Differs);
+    if (Slash == std::string::npos)
+        return false;
+    const auto End = B.find('/', Slash + 1);
+    return OpensUnderOtherSpelling(
+        Slash == 0 ? "/" : B.substr(0, Slash),
+        B.substr(Slash + 1, End == std::string::npos ? End : End - Slash - 1));
 }
 
 // Through FUSE every spelling of a FAT or exFAT name has an inode of its own: two existing
@@ -119,7 +136,9 @@ bool OneNameIgnoringCase(const std::string &First, const std::string &Second) {
     if (A.st_ino != B.st_ino) {
         const std::string RealA = RealPath(FirstFolder);
         const std::string RealB = RealPath(SecondFolder);
-        if (RealA.empty() || !(RealA == RealB || (Folds && EqualIgnoringCase(RealA, RealB))))
+        if (RealA.empty() || RealB.empty() ||
+            !(RealA == RealB || (EqualIgnoringCase(RealA, RealB) &&
+                                 (Folds || FirstDifferenceFoundIgnoringCase(RealA, RealB)))))
             return false;
     }
     return FirstName == SecondName || Folds;

@@ -92,8 +92,7 @@ bool equal_case_blind(const std::string &a, const std::string &b) {
 // FUSE drivers of FAT and exFAT, by the subtype that the mount table shows ("fuse.fusefat").
 bool fuse_driver_folds_case(dev_t device) {
     std::ifstream table("/proc/self/mountinfo");
-    const std::string numbers =
-        std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    const std::string numbers = std::to_string(major(device)) + ":" + std::to_string(minor(device));
     std::string line;
     while (std::getline(table, line)) {
         // "<id> <parent> <major:minor> <root> <mount point> <options> [<tags>] - <type> ..."
@@ -156,6 +155,26 @@ std::string real_path(const std::string &path) {
     return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
+// Two absolute paths, equal but for letter case, where the file system found the first
+// component that differs under `b`'s spelling although no entry is spelled so.
+bool first_difference_found_case_blind(const std::string &a, const std::string &b) {
+    std::size_t differs = 0;
+    while (differs < a.size() && differs < b.size() && a[differs] == b[differs])
+        ++differs;
+    const std::size_t slash = a.rfind('/', differs);
+    if (slash == std::string::npos)
+        return false;
+    const std::size_t end = b.find('/', slash + 1);
+    const std::string parent = slash == 0 ? "/" : b.substr(0, slash);
+    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool found = opens_under_other_spelling(
+        fd, b.substr(slash + 1, end == std::string::npos ? end : end - slash - 1));
+    retry_close(fd);
+    return found;
+}
+
 // The source and the target `name` in `dir_fd` (the folder `folder`) name one file where the
 // device and inode cannot tell: through FUSE, every spelling of a FAT or exFAT name has an
 // inode of its own. They lie in one folder under names equal but for letter case, and the file
@@ -174,8 +193,10 @@ bool one_name_case_blind(int dir_fd, const std::string &folder, const std::strin
     const bool folds = folds_case(dir_fd) || opens_under_other_spelling(dir_fd, name);
     if (here.st_ino != there.st_ino) {
         // Through FUSE the folder too may have an inode for each spelling.
-        const std::string a = real_path(folder), b = real_path(source_folder);
-        if (a.empty() || b.empty() || !(a == b || (folds && equal_case_blind(a, b))))
+        const std::string a = real_path(source_folder), b = real_path(folder);
+        if (a.empty() || b.empty() ||
+            !(a == b ||
+              (equal_case_blind(a, b) && (folds || first_difference_found_case_blind(a, b)))))
             return false;
     }
     return source_name == name || folds;
