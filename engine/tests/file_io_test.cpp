@@ -131,16 +131,16 @@ public:
         held_ = child_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 1;
         ::close(ready[0]);
     }
-    ~LockHolder() { release(); }
-    bool held() const { return held_; }
-    void release() {
+    ~LockHolder() {
         if (child_ <= 0)
             return;
         ::close(go_[1]);
         int status = 0;
         ::waitpid(child_, &status, 0);
-        child_ = -1;
     }
+    LockHolder(const LockHolder &) = delete;
+    LockHolder &operator=(const LockHolder &) = delete;
+    bool held() const { return held_; }
 
 private:
     static bool take(const std::string &path, Lock kind) {
@@ -199,9 +199,7 @@ TEST_P(LeftoverCleanup, SparesTheOperationsOwnFilesAndLockedOnes) {
                                                            {".fcntl" + hex, Lock::fcntl},
                                                            {".lockf" + hex, Lock::lockf},
                                                            {".ofd" + hex, Lock::ofd}};
-    std::set<std::string> all;
-    for (const std::string &name : {".source" + hex, ".target" + hex, ".stale" + hex})
-        all.insert(name);
+    std::set<std::string> all{".source" + hex, ".target" + hex, ".stale" + hex};
     std::vector<std::pair<std::string, Lock>> held;
     for (const auto &[name, kind] : locked) {
         all.insert(name);
