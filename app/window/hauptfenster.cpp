@@ -126,7 +126,8 @@ THauptfenster::~THauptfenster() {
 }
 
 void THauptfenster::FormCreate(QObject *Sender) {
-    // AppDir is the working directory, not the program's folder.
+    // AppDir is the working directory, not the program's folder; it holds the settings file
+    // alone, modules come from ModuleDir.
     AppDir = platform::CurrentDirectory() + platform::PathDelimiter;
 
     resize(900, 600);
@@ -155,7 +156,7 @@ void THauptfenster::FormCreate(QObject *Sender) {
     ui->ILogo_NS->setCaption(
         QString::fromStdU16String(lang_texts::ProgramTextW(lang_texts::UpdateLogoCaption)));
 
-    // Without a language module in AppDir there is nothing to choose from.
+    // Without a language module in the program's folder there is nothing to choose from.
     ui->Frame_Einstellungen1->InitializeLanguage();
     if (ui->Frame_Einstellungen1->LangFiles.empty())
         ui->Frame_Einstellungen1->form().CB_Sprache->setEnabled(false);
@@ -172,8 +173,8 @@ void THauptfenster::FormCreate(QObject *Sender) {
 
 void THauptfenster::FormShow(QObject *) {
     using namespace tervun_dll;
-    // By the full path of the file in AppDir, never through the loader's search.
-    const std::string EnginePath = AppDir + EngineFileName();
+    // By the full path of the file in the program's folder, never through the loader's search.
+    const std::string EnginePath = ModuleFile(EngineFileName());
     if (platform::FileExists(EnginePath))
         LoadTRVDll(EnginePath.c_str());
 
