@@ -83,8 +83,8 @@ void BindTRVProc(const TEntryPoint &Entry) {
 
 uint8_t LoadTRVDll(const char *FileName) {
     UnloadTRVDll();
-    const std::string Path = FileName != nullptr ? std::string(FileName)
-                                                 : ModuleFile(EngineFileName());
+    const std::string Path =
+        FileName != nullptr ? std::string(FileName) : ModuleFile(EngineFileName());
     if (!TRVDllHandle.open(Path)) {
         TRVDllState = module_state::Refused;
         return TRVDllState;

@@ -84,8 +84,8 @@ TEST_F(LngBinding, ModulesInTheWorkingDirectoryAreNeverLoaded) {
     for (const char *Name : {"lng.german.so", "lng.english.so", "lng.planted.so"})
         Planted.push_back(install("planted", Name));
     testsupport::ProgramFolder Program;
-    const std::string Own = Program.installModule(testsupport::LanguageModulePath("german"),
-                                                  "lng.german.so");
+    const std::string Own =
+        Program.installModule(testsupport::LanguageModulePath("german"), "lng.german.so");
     EXPECT_EQ(LoadLngDll("lng.german.so"), 3);
     EXPECT_TRUE(IsModuleLoaded(Own));
     EXPECT_EQ(LoadLngDll(nullptr), 3);

@@ -264,8 +264,7 @@ void TestMain::modulesComeFromTheProgramFolderOnly() {
     ProgramFolder Program;
     const std::string Engine =
         Program.installModule(FixturePath("engine_complete"), tervun_dll::EngineFileName());
-    const std::string German =
-        Program.installModule(LanguageModulePath("german"), "lng.german.so");
+    const std::string German = Program.installModule(LanguageModulePath("german"), "lng.german.so");
     const std::string English =
         Program.installModule(LanguageModulePath("english"), "lng.english.so");
 

@@ -53,18 +53,16 @@ std::string ProductWebPage() {
 bool StartDirectoryUsable() {
     if (!platform::CurrentDirectory().empty())
         return true;
-    // Built in, as no language module can be found without the folder: the default locale (the
-    // system's at start-up) decides.
+    // Built in, as no language module is applied yet: the default locale (the system's at
+    // start-up) decides.
     platform::MessageBox(
         nullptr,
         lang_texts::DefaultLocaleIsGerman() ? u"Der aktuelle Ordner kann nicht gelesen werden (wurde er gelöscht?).\r\n"
-                 u"TERVUN Kestrum sucht dort das Crypt-Engine-Modul, die Sprachdateien und die "
-                 u"Einstellungen und wird jetzt beendet. Bitte starten Sie das Programm aus "
-                 u"einem vorhandenen Ordner."
+                 u"TERVUN Kestrum hält dort seine Einstellungen und wird jetzt beendet. Bitte "
+                 u"starten Sie das Programm aus einem vorhandenen Ordner."
                : u"The current folder cannot be read (was it deleted?).\r\n"
-                 u"TERVUN Kestrum looks there for the crypt engine module, the language files "
-                 u"and the settings, and now closes. Please start the program from an existing "
-                 u"folder.",
+                 u"TERVUN Kestrum keeps its settings there and now closes. Please start the "
+                 u"program from an existing folder.",
         ToUtf16(constants::_caption), platform::MB_OK | platform::MB_ICONERROR);
     return false;
 }

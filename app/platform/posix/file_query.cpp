@@ -55,10 +55,9 @@ std::string ProgramFolder() {
             // The kernel gives the file itself; a program replaced while it runs gets
             // " (deleted)" after its name, which the folder does not hold.
             const std::string Path(Buffer.data(), std::size_t(Length));
-            const std::size_t Slash = Path.rfind('/');
-            if (Path.empty() || Path.front() != '/' || Slash == std::string::npos)
+            if (Path.empty() || Path.front() != '/')
                 return {};
-            return Path.substr(0, Slash + 1);
+            return Path.substr(0, Path.rfind('/') + 1);
         }
         Buffer.resize(Buffer.size() * 2);
     }

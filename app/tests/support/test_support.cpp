@@ -38,10 +38,6 @@ struct NoUpdateServer {
 };
 const NoUpdateServer RefusingUpdateServer;
 
-} // namespace
-
-namespace {
-
 // Copies the module file at Source to Target (its mode kept), replacing what lies there.
 void CopyModule(const std::string &Source, const std::string &Target) {
     QFile::remove(QString::fromStdString(Target));
