@@ -147,12 +147,10 @@ std::string FixturePath(std::string_view Name) {
 }
 
 std::string LanguageModulePath(std::string_view Language) {
-#ifdef TERVUN_LNG_GERMAN
     if (Language == "german")
         return TERVUN_LNG_GERMAN;
     if (Language == "english")
         return TERVUN_LNG_ENGLISH;
-#endif
     throw std::runtime_error("no such language module: " + std::string(Language));
 }
 
