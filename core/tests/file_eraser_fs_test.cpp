@@ -125,8 +125,10 @@ void write_marked(const fs::path &path, const std::string &tag, std::size_t size
 }
 
 std::string contents(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes(fs::file_size(path), '\0');
+    std::ifstream(path, std::ios::binary)
+        .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 // An empty file given the no-copy-on-write attribute, then written: btrfs takes the attribute
@@ -198,8 +200,8 @@ TEST_F(KeptCopiesEraser, Btrfs) {
         expect_refused(root / name);
     EXPECT_EQ(erase(root / "Kontakte.db", 3), 0);
     EXPECT_FALSE(fs::exists(root / "Kontakte.db"));
-    EXPECT_EQ(entries(root), (std::set<std::string>{"Ablage", "Bericht.odt", "Notiz.txt",
-                                                    "Sicherung"}));
+    EXPECT_EQ(entries(root),
+              (std::set<std::string>{"Ablage", "Bericht.odt", "Notiz.txt", "Sicherung"}));
 
     ASSERT_TRUE(image.unmount());
     EXPECT_TRUE(image_holds(image.image(), "tag-cow-1\n")) << "the scan sees what is left";
