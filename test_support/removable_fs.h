@@ -44,17 +44,18 @@ public:
         std::filesystem::create_directory(dir_);
         const bool fat = kind == RemovableFs::fat;
         const bool loop_only = kind == RemovableFs::btrfs || kind == RemovableFs::xfs;
-        const std::string driver = fat ? "vfat" : kind == RemovableFs::exfat ? "exfat"
-                                              : kind == RemovableFs::btrfs   ? "btrfs"
-                                                                             : "xfs";
+        const std::string driver = fat                          ? "vfat"
+                                   : kind == RemovableFs::exfat ? "exfat"
+                                   : kind == RemovableFs::btrfs ? "btrfs"
+                                                                : "xfs";
         const std::string mkfs = "mkfs." + driver;
         // mkfs.xfs makes nothing below 300 MB, mkfs.btrfs below about 110 MB; images are sparse.
         const std::string size = kind == RemovableFs::xfs     ? "300M"
                                  : kind == RemovableFs::btrfs ? "128M"
                                                               : "96M";
         if (!run("truncate -s " + size + " " + image_) || !run(mkfs + " " + image_)) {
-            reason_ = std::string("cannot make a ") + fs_name(kind) + " image (" + mkfs +
-                      " missing?)";
+            reason_ =
+                std::string("cannot make a ") + fs_name(kind) + " image (" + mkfs + " missing?)";
             return;
         }
         if (::geteuid() == 0 && kernel_has(driver) &&

@@ -184,9 +184,10 @@ void ClearLangMessages() {
 }
 
 const ProgramTextId ProgramTextIds[15] = {
-    LanguageTag,      UpdateLogoCaption, SettingsNotWritten, SettingsNotRead,     SameSourceAndTarget,
-    UndecodableNames, EraseKeepsCopies,  UndefinedError,     LanguageFileMissing, OpenFilter,
-    SaveFilter,       EraseFilter,       CompiledOn,         MakersNotice,        UsageTerms};
+    LanguageTag,         UpdateLogoCaption, SettingsNotWritten, SettingsNotRead,
+    SameSourceAndTarget, UndecodableNames,  EraseKeepsCopies,   UndefinedError,
+    LanguageFileMissing, OpenFilter,        SaveFilter,         EraseFilter,
+    CompiledOn,          MakersNotice,      UsageTerms};
 
 std::u16string BuiltInProgramText(ProgramTextId Id) {
     const auto Found = BuiltInTexts().find(Id);
