@@ -31,6 +31,7 @@ enum ProgramTextId : int32_t {
     SettingsNotRead = 811,
     SameSourceAndTarget = 812,
     UndecodableNames = 813,
+    EraseKeepsCopies = 814,
     UndefinedError = 815,
     LanguageFileMissing = 816,
     OpenFilter = 820,
@@ -41,7 +42,7 @@ enum ProgramTextId : int32_t {
     UsageTerms = 840,
 };
 // Every id of ProgramTextId, ascending.
-extern const ProgramTextId ProgramTextIds[14];
+extern const ProgramTextId ProgramTextIds[15];
 
 // The kept text of Id as the last applied module gave it, else the built-in German text.
 std::u16string ProgramTextW(ProgramTextId Id);

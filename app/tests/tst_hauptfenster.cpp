@@ -345,7 +345,11 @@ void TestMain::fehler_data() {
     QTest::newRow("8") << 8 << QString::fromUtf8(constants::_0998.data()) << MB_ICONERROR;
     QTest::newRow("9") << 9 << "T512" << MB_ICONERROR;
     QTest::newRow("10") << 10 << "T513" << MB_ICONERROR;
-    QTest::newRow("11") << 11 << "undefinierter Fehler" << MB_ICONERROR;
+    QTest::newRow("11") << 11
+                        << QString::fromStdU16String(
+                               lang_texts::BuiltInProgramText(lang_texts::EraseKeepsCopies))
+                        << MB_ICONERROR;
+    QTest::newRow("12") << 12 << "undefinierter Fehler" << MB_ICONERROR;
     QTest::newRow("255") << 255 << "undefinierter Fehler" << MB_ICONERROR;
 }
 

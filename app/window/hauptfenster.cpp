@@ -255,6 +255,9 @@ void THauptfenster::Fehler(uint8_t Code) {
     case fehler::EraseFailed:
         Text = LangMessage(513);
         break;
+    case fehler::EraseKeepsCopies:
+        Text = lang_texts::ProgramTextW(lang_texts::EraseKeepsCopies);
+        break;
     default:
         Text = lang_texts::ProgramTextW(lang_texts::UndefinedError);
         break;

@@ -94,7 +94,7 @@ TEST_P(LanguageModule, OtherIdsHaveNone) {
                        703,
                        799,
                        802,
-                       814,
+                       809,
                        817,
                        823,
                        829,
