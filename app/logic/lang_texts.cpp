@@ -45,6 +45,8 @@ const std::map<ProgramTextId, std::u16string_view> &BuiltInTexts() {
         {UndefinedError, u"undefinierter Fehler"},
         {LanguageFileMissing,
          u"Die Sprachdatei wurde nicht gefunden. Bitte installieren Sie das Programm neu."},
+        {PassphraseNeeded, u"Zum Verschlüsseln ist eine Passphrase nötig. Bitte geben Sie in den "
+                           u"Einstellungen eine Passphrase ein."},
         {OpenFilter,
          u"Alle|*.*|Anwendung (.exe)|*.exe|Bibliothek (.dll)|*.dll|Tervun (.trv)|*.trv"},
         {SaveFilter, u"Alle|*.*|Tervun (.trv)|*.trv"},
@@ -179,10 +181,11 @@ void ClearLangMessages() {
     ProgramTexts().clear();
 }
 
-const ProgramTextId ProgramTextIds[14] = {
-    LanguageTag,      UpdateLogoCaption, SettingsNotWritten,  SettingsNotRead, SameSourceAndTarget,
-    UndecodableNames, UndefinedError,    LanguageFileMissing, OpenFilter,      SaveFilter,
-    EraseFilter,      CompiledOn,        MakersNotice,        UsageTerms};
+const ProgramTextId ProgramTextIds[15] = {
+    LanguageTag,         UpdateLogoCaption, SettingsNotWritten, SettingsNotRead,
+    SameSourceAndTarget, UndecodableNames,  UndefinedError,     LanguageFileMissing,
+    PassphraseNeeded,    OpenFilter,        SaveFilter,         EraseFilter,
+    CompiledOn,          MakersNotice,      UsageTerms};
 
 std::u16string BuiltInProgramText(ProgramTextId Id) {
     const auto Found = BuiltInTexts().find(Id);
