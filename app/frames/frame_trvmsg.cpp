@@ -242,10 +242,20 @@ void TFrame_TervunMSG::B_EinstellungenClick(QObject *) {
 }
 
 void TFrame_TervunMSG::EnableButtons(bool Enable) {
+    // A disabled control loses the keyboard, and with every control here disabled nothing
+    // takes it: it comes back where it was, so that Ctrl+Z reaches the memo afterwards.
+    if (!Enable) {
+        QWidget *Focus = window()->focusWidget();
+        FocusBefore = Focus != nullptr && isAncestorOf(Focus) ? Focus : nullptr;
+    }
     for (QWidget *Widget : std::initializer_list<QWidget *>{
              ui->MNachricht, ui->B_Clear, ui->B_Encode, ui->B_Decode, ui->B_Einstellungen})
         Widget->setEnabled(Enable);
     window_link::EnableButtons(Enable);
+    if (Enable && FocusBefore != nullptr) {
+        FocusBefore->setFocus(Qt::OtherFocusReason);
+        FocusBefore = nullptr;
+    }
 }
 
 void TFrame_TervunMSG::FrameResize(QObject *) {

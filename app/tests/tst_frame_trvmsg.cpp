@@ -16,11 +16,13 @@
 
 #include <QAction>
 #include <QFontInfo>
+#include <QKeySequence>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWindow>
 
 #include <memory>
 #include <string>
@@ -717,15 +719,17 @@ void TestFrameTervunMSG::encryptWithoutPassphrase() {
 
 void TestFrameTervunMSG::undoAfterDecryption_data() {
     QTest::addColumn<bool>("rightPassphrase");
-    QTest::addColumn<bool>("byMenu"); // the memo's context menu, else Ctrl+Z
-    QTest::newRow("wrong passphrase, Ctrl+Z") << false << false;
-    QTest::newRow("wrong passphrase, context menu") << false << true;
-    QTest::newRow("right passphrase, Ctrl+Z") << true << false;
+    // By keyboard: the button pressed while the memo has the keyboard (as with its mnemonic),
+    // then Ctrl+Z. Else by mouse: the button, then the memo's context menu.
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("wrong passphrase, keyboard") << false << true;
+    QTest::newRow("wrong passphrase, mouse") << false << false;
+    QTest::newRow("right passphrase, keyboard") << true << true;
 }
 
 void TestFrameTervunMSG::undoAfterDecryption() {
     QFETCH(bool, rightPassphrase);
-    QFETCH(bool, byMenu);
+    QFETCH(bool, byKeyboard);
     start();
     frame().EngineDataPAS = TestRecord();
     const QString Secret = "Treffpunkt um acht.\nBitte pünktlich sein.";
@@ -738,18 +742,27 @@ void TestFrameTervunMSG::undoAfterDecryption() {
     const QString Before = memo()->document()->toRawText();
     if (!rightPassphrase)
         frame().EngineDataPAS.Passphrase1 += "!";
-    QTest::mouseClick(ui().B_Decode, Qt::LeftButton);
+    QWindow *Keyboard = (*Window)->windowHandle();
+    if (byKeyboard) {
+        (*Window)->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Window->get()));
+        memo()->setFocus();
+        ui().B_Decode->click();
+    } else {
+        QTest::mouseClick(ui().B_Decode, Qt::LeftButton);
+    }
     QVERIFY(Boxes->Calls.empty());
+    QVERIFY(memo()->document()->toRawText() != Before);
     QCOMPARE(MemoOf(memo()) == Secret, rightPassphrase);
 
-    if (byMenu) {
+    if (byKeyboard) {
+        QCOMPARE((*Window)->focusWidget(), static_cast<QWidget *>(memo()));
+        QTest::keySequence(Keyboard, QKeySequence::Undo);
+    } else {
         const std::unique_ptr<QMenu> Menu(memo()->createStandardContextMenu());
         auto *Undo = Menu->findChild<QAction *>("edit-undo");
         QVERIFY(Undo != nullptr && Undo->isEnabled());
         Undo->trigger();
-    } else {
-        memo()->setFocus();
-        QTest::keyClick(memo(), Qt::Key_Z, Qt::ControlModifier);
     }
     QCOMPARE(memo()->document()->toRawText(), Before);
 
