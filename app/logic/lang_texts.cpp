@@ -49,6 +49,8 @@ const std::map<ProgramTextId, std::u16string_view> &BuiltInTexts() {
         {UndefinedError, u"undefinierter Fehler"},
         {LanguageFileMissing,
          u"Die Sprachdatei wurde nicht gefunden. Bitte installieren Sie das Programm neu."},
+        {PassphraseNeeded, u"Zum Verschlüsseln ist eine Passphrase nötig. Bitte geben Sie in den "
+                           u"Einstellungen eine Passphrase ein."},
         {OpenFilter,
          u"Alle|*.*|Anwendung (.exe)|*.exe|Bibliothek (.dll)|*.dll|Tervun (.trv)|*.trv"},
         {SaveFilter, u"Alle|*.*|Tervun (.trv)|*.trv"},
@@ -183,11 +185,11 @@ void ClearLangMessages() {
     ProgramTexts().clear();
 }
 
-const ProgramTextId ProgramTextIds[15] = {
+const ProgramTextId ProgramTextIds[16] = {
     LanguageTag,         UpdateLogoCaption, SettingsNotWritten, SettingsNotRead,
     SameSourceAndTarget, UndecodableNames,  EraseKeepsCopies,   UndefinedError,
-    LanguageFileMissing, OpenFilter,        SaveFilter,         EraseFilter,
-    CompiledOn,          MakersNotice,      UsageTerms};
+    LanguageFileMissing, PassphraseNeeded,  OpenFilter,         SaveFilter,
+    EraseFilter,         CompiledOn,        MakersNotice,       UsageTerms};
 
 std::u16string BuiltInProgramText(ProgramTextId Id) {
     const auto Found = BuiltInTexts().find(Id);

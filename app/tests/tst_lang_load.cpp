@@ -561,6 +561,7 @@ void TestLangLoad::programTexts_data() {
     Row(815, "undefinierter Fehler", "undefined error");
     Row(816, "Die Sprachdatei wurde nicht gefunden. Bitte installieren Sie das Programm neu.",
         "The language file was not found. Please reinstall the program.");
+    Row(817, "Zum Verschlüsseln ist eine Passphrase nötig.", "Encrypting needs a passphrase.");
     Row(820, "Alle|*.*|Anwendung (.exe)|*.exe|Bibliothek (.dll)|*.dll|Tervun (.trv)|*.trv",
         "All|*.*|Application (.exe)|*.exe|Library (.dll)|*.dll|Tervun (.trv)|*.trv");
     Row(821, "Alle|*.*|Tervun (.trv)|*.trv", "All|*.*|Tervun (.trv)|*.trv");
