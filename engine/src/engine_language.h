@@ -77,8 +77,9 @@ enum class Sentence {
     fingerprint,
     strength_info,
     load_matrix_title,
+    count // not a sentence: how many there are
 };
-inline constexpr int kSentenceCount = static_cast<int>(Sentence::load_matrix_title) + 1;
+inline constexpr int kSentenceCount = static_cast<int>(Sentence::count);
 
 // The sentence in the language of the moment, %1 … %9 filled from `args` in one pass (a path
 // that holds "%2" stays as it is).
