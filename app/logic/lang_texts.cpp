@@ -42,9 +42,15 @@ const std::map<ProgramTextId, std::u16string_view> &BuiltInTexts() {
          u"Der Name dieser Datei(en) ist kein gültiger UTF-8-Text. Unter dem angezeigten Namen "
          u"liegt eine andere oder keine Datei, daher wird nichts damit getan. Bitte benennen Sie "
          u"die Datei(en) um:"},
+        {EraseKeepsCopies,
+         u"Die Datei wurde nicht gelöscht: Ihr Dateisystem bewahrt alte Kopien ihrer Daten auf "
+         u"(Copy-on-Write wie bei btrfs, oder Blöcke, die sie mit einer anderen Datei teilt), die "
+         u"das Überschreiben nicht erreicht. Die Datei ist unverändert."},
         {UndefinedError, u"undefinierter Fehler"},
         {LanguageFileMissing,
          u"Die Sprachdatei wurde nicht gefunden. Bitte installieren Sie das Programm neu."},
+        {PassphraseNeeded, u"Zum Verschlüsseln ist eine Passphrase nötig. Bitte geben Sie in den "
+                           u"Einstellungen eine Passphrase ein."},
         {OpenFilter,
          u"Alle|*.*|Anwendung (.exe)|*.exe|Bibliothek (.dll)|*.dll|Tervun (.trv)|*.trv"},
         {SaveFilter, u"Alle|*.*|Tervun (.trv)|*.trv"},
@@ -179,10 +185,11 @@ void ClearLangMessages() {
     ProgramTexts().clear();
 }
 
-const ProgramTextId ProgramTextIds[14] = {
-    LanguageTag,      UpdateLogoCaption, SettingsNotWritten,  SettingsNotRead, SameSourceAndTarget,
-    UndecodableNames, UndefinedError,    LanguageFileMissing, OpenFilter,      SaveFilter,
-    EraseFilter,      CompiledOn,        MakersNotice,        UsageTerms};
+const ProgramTextId ProgramTextIds[16] = {
+    LanguageTag,         UpdateLogoCaption, SettingsNotWritten, SettingsNotRead,
+    SameSourceAndTarget, UndecodableNames,  EraseKeepsCopies,   UndefinedError,
+    LanguageFileMissing, PassphraseNeeded,  OpenFilter,         SaveFilter,
+    EraseFilter,         CompiledOn,        MakersNotice,       UsageTerms};
 
 std::u16string BuiltInProgramText(ProgramTextId Id) {
     const auto Found = BuiltInTexts().find(Id);

@@ -31,8 +31,10 @@ enum ProgramTextId : int32_t {
     SettingsNotRead = 811,
     SameSourceAndTarget = 812,
     UndecodableNames = 813,
+    EraseKeepsCopies = 814,
     UndefinedError = 815,
     LanguageFileMissing = 816,
+    PassphraseNeeded = 817,
     OpenFilter = 820,
     SaveFilter = 821,
     EraseFilter = 822,
@@ -41,7 +43,7 @@ enum ProgramTextId : int32_t {
     UsageTerms = 840,
 };
 // Every id of ProgramTextId, ascending.
-extern const ProgramTextId ProgramTextIds[14];
+extern const ProgramTextId ProgramTextIds[16];
 
 // The kept text of Id as the last applied module gave it, else the built-in German text.
 std::u16string ProgramTextW(ProgramTextId Id);

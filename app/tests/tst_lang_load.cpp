@@ -556,9 +556,12 @@ void TestLangLoad::programTexts_data() {
         "The source file and the target file are the same file.");
     Row(813, "Der Name dieser Datei(en) ist kein gültiger UTF-8-Text.",
         "The name of these file(s) is not valid UTF-8 text.");
+    Row(814, "Die Datei wurde nicht gelöscht: Ihr Dateisystem bewahrt alte Kopien",
+        "The file was not erased: its file system keeps old copies");
     Row(815, "undefinierter Fehler", "undefined error");
     Row(816, "Die Sprachdatei wurde nicht gefunden. Bitte installieren Sie das Programm neu.",
         "The language file was not found. Please reinstall the program.");
+    Row(817, "Zum Verschlüsseln ist eine Passphrase nötig.", "Encrypting needs a passphrase.");
     Row(820, "Alle|*.*|Anwendung (.exe)|*.exe|Bibliothek (.dll)|*.dll|Tervun (.trv)|*.trv",
         "All|*.*|Application (.exe)|*.exe|Library (.dll)|*.dll|Tervun (.trv)|*.trv");
     Row(821, "Alle|*.*|Tervun (.trv)|*.trv", "All|*.*|Tervun (.trv)|*.trv");
