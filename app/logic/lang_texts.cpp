@@ -6,7 +6,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <map>
 
 namespace lang_texts {
@@ -30,55 +32,35 @@ std::map<int32_t, std::string> &Texts8() {
     return Texts;
 }
 
-// What the window showed before modules had these ids; a module without them keeps it.
-const std::map<ProgramTextId, std::u16string_view> &BuiltInTexts() {
-    static const std::map<ProgramTextId, std::u16string_view> Texts = {
-        {UpdateLogoCaption, u"Auf Updates prüfen"},
-        {SettingsNotWritten, u"Die Einstellungsdatei konnte nicht geschrieben werden:"},
-        {SettingsNotRead, u"Die Einstellungsdatei konnte nicht gelesen werden:"},
-        {SameSourceAndTarget, u"Quelldatei und Zieldatei sind dieselbe Datei. Sie würde beim "
-                              u"Schreiben zerstört; bitte wählen Sie eine andere Zieldatei."},
-        {UndecodableNames,
-         u"Der Name dieser Datei(en) ist kein gültiger UTF-8-Text. Unter dem angezeigten Namen "
-         u"liegt eine andere oder keine Datei, daher wird nichts damit getan. Bitte benennen Sie "
-         u"die Datei(en) um:"},
-        {UndefinedError, u"undefinierter Fehler"},
-        {LanguageFileMissing,
-         u"Die Sprachdatei wurde nicht gefunden. Bitte installieren Sie das Programm neu."},
-        {OpenFilter,
-         u"Alle|*.*|Anwendung (.exe)|*.exe|Bibliothek (.dll)|*.dll|Tervun (.trv)|*.trv"},
-        {SaveFilter, u"Alle|*.*|Tervun (.trv)|*.trv"},
-        {EraseFilter, u"Alle|*.*"},
-        {CompiledOn, u"Kompiliert am: 04.02.2018"},
-        {MakersNotice, u"Copyright \u00a9 2018 die Entwickler von TERVUN Kestrum.\n"
-                       u"Alle Rechte vorbehalten."},
-        {UsageTerms, uR"(Nutzungsbedingungen für TERVUN Kestrum
+struct LangText {
+    int32_t Id;
+    const char16_t *TextW;
+    const char *TextA;
+};
 
-1. Geltungsbereich
-Diese Bedingungen gelten für die Nutzung des Programms TERVUN Kestrum einschließlich der Bibliothek trvcore, der Crypt Engine und der Sprachdateien (zusammen "die Software").
+// The texts of the German and the English module, from the same files; sorted by id.
+namespace german {
+#include "german_texts.h"
+}
+namespace english {
+#include "english_texts.h"
+}
 
-2. Nutzungsrecht
-Sie dürfen die Software auf beliebig vielen eigenen Rechnern installieren und für private wie berufliche Zwecke unentgeltlich nutzen.
+template <std::size_t N>
+std::u16string_view Find(const LangText (&Table)[N], int32_t Id) {
+    const auto Found = std::lower_bound(
+        std::begin(Table), std::end(Table), Id,
+        [](const LangText &Text, int32_t Wanted) { return Text.Id < Wanted; });
+    return Found != std::end(Table) && Found->Id == Id ? Found->TextW : u"";
+}
 
-3. Weitergabe
-Die Software darf nur vollständig, unverändert und zusammen mit diesen Nutzungsbedingungen weitergegeben werden. Ein Entgelt für die Weitergabe selbst darf nicht verlangt werden.
-
-4. Verantwortung für Schlüssel und Daten
-Verschlüsselte Dateien und Nachrichten lassen sich nur mit denselben Passphrasen und derselben Matrix wieder entschlüsseln. Bewahren Sie Passphrasen sorgfältig auf; verlorene Passphrasen können nicht wiederhergestellt werden. Sicher gelöschte Dateien sind endgültig verloren. Legen Sie vor dem Verschlüsseln und Löschen Sicherungskopien wichtiger Daten an.
-
-5. Gewährleistung
-Die Software wird so bereitgestellt, wie sie ist, ohne Zusicherung bestimmter Eigenschaften und ohne Gewähr für ihre Eignung zu einem bestimmten Zweck.
-
-6. Haftung
-Für Schäden, die aus der Nutzung oder der Unmöglichkeit der Nutzung der Software entstehen, insbesondere für Datenverlust, wird nur bei Vorsatz und grober Fahrlässigkeit gehaftet, soweit gesetzlich zulässig.
-
-7. Gesetzliche Bestimmungen
-Beachten Sie die in Ihrem Land geltenden Vorschriften über die Nutzung und die Ausfuhr von Verschlüsselungssoftware.
-
-8. Schlussbestimmungen
-Sollte eine dieser Bestimmungen unwirksam sein, bleibt die Wirksamkeit der übrigen Bestimmungen unberührt.)"},
-    };
-    return Texts;
+// The window's texts are built in German, as its forms are. A box's text is built in the
+// language DefaultLocaleIsGerman picks, so that no box is blank or in a language the user may
+// not read where no module can be loaded.
+std::u16string_view BuiltIn(int32_t Id) {
+    const bool Box = IsKept16(Id) || (Id >= SettingsNotWritten && Id <= LanguageFileMissing);
+    return !Box || DefaultLocaleIsGerman() ? Find(german::LangTexts, Id)
+                                           : Find(english::LangTexts, Id);
 }
 
 struct CauseText {
@@ -154,8 +136,10 @@ std::string GetLangText(int32_t Id) {
 }
 
 std::u16string LangMessage(int32_t Id) {
+    if (!IsKept16(Id))
+        return {};
     const auto Found = Texts16().find(Id);
-    return Found == Texts16().end() ? std::u16string() : Found->second;
+    return Found == Texts16().end() ? std::u16string(BuiltIn(Id)) : Found->second;
 }
 
 std::string LangMessageA(int32_t Id) {
@@ -185,8 +169,8 @@ const ProgramTextId ProgramTextIds[14] = {
     EraseFilter,      CompiledOn,        MakersNotice,        UsageTerms};
 
 std::u16string BuiltInProgramText(ProgramTextId Id) {
-    const auto Found = BuiltInTexts().find(Id);
-    return Found == BuiltInTexts().end() ? std::u16string() : std::u16string(Found->second);
+    // Without a module the system's locale stays.
+    return Id == LanguageTag ? std::u16string() : std::u16string(BuiltIn(Id));
 }
 
 std::u16string ProgramTextW(ProgramTextId Id) {
