@@ -69,7 +69,8 @@ struct CauseText {
     std::u16string_view English;
 };
 
-// The causes met in reading or replacing the program's own small files.
+// The causes met in reading or replacing the program's own small files: every one that opening,
+// reading, writing, syncing, closing and renaming a file can give on Linux.
 constexpr CauseText CauseTexts[] = {
     {platform::NotARegularFile,
      u"Keine gewöhnliche Datei (ein Ordner, ein Gerät oder eine andere Sonderdatei)",
@@ -92,6 +93,36 @@ constexpr CauseText CauseTexts[] = {
     {EMFILE, u"Zu viele offene Dateien", u"Too many open files"},
     {ENFILE, u"Zu viele offene Dateien", u"Too many open files"},
     {ENOMEM, u"Nicht genügend Arbeitsspeicher", u"Not enough memory"},
+    // A socket, or a device without its driver or hardware.
+    {ENXIO, u"Kein solches Gerät oder keine solche Adresse", u"No such device or address"},
+    {ENODEV, u"Kein solches Gerät", u"No such device"},
+    {EOPNOTSUPP, u"Das Dateisystem unterstützt diesen Vorgang nicht",
+     u"The file system does not support this operation"},
+    {EINTR, u"Der Vorgang wurde durch ein Signal unterbrochen",
+     u"The operation was interrupted by a signal"},
+    {EAGAIN, u"Die Datei ist vorübergehend nicht verfügbar; bitte versuchen Sie es erneut",
+     u"The file is temporarily unavailable; please try again"},
+    {ESTALE, u"Die Datei auf dem Netzlaufwerk ist nicht mehr gültig",
+     u"The file on the network drive is no longer valid"},
+    {EOVERFLOW, u"Die Datei ist zu groß für diesen Zugriff", u"The file is too large for this access"},
+    {EEXIST, u"Die Datei ist bereits vorhanden", u"The file already exists"},
+    {EINVAL, u"Das Dateisystem lehnt diesen Zugriff ab", u"The file system refuses this access"},
+    {EFAULT, u"Ungültige Speicheradresse", u"Bad memory address"},
+    {EBADF, u"Die Datei ist nicht mehr geöffnet", u"The file is no longer open"},
+    {EXDEV, u"Die Datei liegt auf einem anderen Dateisystem", u"The file lies on another file system"},
+    {EMLINK, u"Zu viele Verknüpfungen", u"Too many links"},
+    {ENOTEMPTY, u"Der Ordner ist nicht leer", u"The folder is not empty"},
+    {EPIPE, u"Die Gegenseite hat die Verbindung geschlossen", u"The other side closed the connection"},
+    {EDESTADDRREQ, u"Kein Ziel für diesen Zugriff angegeben", u"No destination given for this access"},
+    // A FUSE file system whose program has ended.
+    {ENOTCONN, u"Die Verbindung zum Dateisystem besteht nicht mehr",
+     u"The connection to the file system is gone"},
+    // An encrypted folder whose key is not loaded.
+    {ENOKEY, u"Der Schlüssel des verschlüsselten Ordners ist nicht geladen",
+     u"The key of the encrypted folder is not loaded"},
+    // What file systems report for damaged data.
+    {EUCLEAN, u"Das Dateisystem ist beschädigt", u"The file system is damaged"},
+    {EBADMSG, u"Die Daten auf dem Datenträger sind beschädigt", u"The data on the drive is damaged"},
 };
 
 std::map<ProgramTextId, std::u16string> &ProgramTexts() {
