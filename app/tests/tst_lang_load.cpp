@@ -24,7 +24,10 @@
 #include "ui_hauptfenster.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -34,7 +37,9 @@
 #include <QSpinBox>
 #include <QSvgRenderer>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -204,6 +209,8 @@ private slots:
     void fileFrameSuccess();
     void germanModuleAtStartUp();
     void qtTranslations();
+    void fileDialogFollowsTheLanguage_data();
+    void fileDialogFollowsTheLanguage();
     void programTexts_data();
     void programTexts();
     void programTextsShowInTheWindow();
@@ -528,6 +535,43 @@ void TestLangLoad::qtTranslations() {
     QCoreApplication::removeTranslator(&Translator);
     QCOMPARE(Yes, QString("&Ja"));
     QCOMPARE(Cancel, QString("&Öffnen"));
+}
+
+void TestLangLoad::fileDialogFollowsTheLanguage_data() {
+    frameMessages_data();
+}
+
+// Qt's own file dialog writes sizes and dates as the chosen language does, not as the system's.
+void TestLangLoad::fileDialogFollowsTheLanguage() {
+    QFETCH(QString, language);
+    LanguageWindow L;
+    lang_texts::LoadLanguage("lng." + language.toStdString() + ".so");
+    const QLocale Chosen(QString::fromStdU16String(
+        lang_texts::ProgramTextW(lang_texts::LanguageTag)));
+    QCOMPARE(QLocale(), Chosen);
+    L.Dir.makeFolder("shown");
+    L.Dir.writeFile("shown/Brief.txt", std::string(1536, 'x'));
+    const QFileInfo File(QString::fromStdString(L.Dir.path() + "shown/Brief.txt"));
+
+    QStringList Row;
+    QTimer::singleShot(0, [&] {
+        auto *Dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(Dialog != nullptr);
+        Dialog->setDirectory(File.path());
+        auto *View = Dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(View != nullptr);
+        const QAbstractItemModel &Model = *View->model();
+        QTRY_COMPARE(Model.rowCount(View->rootIndex()), 1);
+        const QModelIndex Name = Model.index(0, 0, View->rootIndex());
+        QTRY_VERIFY(!Name.siblingAtColumn(3).data().toString().isEmpty());
+        for (int Column = 0; Column < 4; ++Column)
+            Row << Name.siblingAtColumn(Column).data().toString();
+        Dialog->reject();
+    });
+    L.W->form().Frame_Wipe1->form().B_SelDateien->click();
+    QCOMPARE(Row.value(0), File.fileName());
+    QCOMPARE(Row.value(1), Chosen.formattedDataSize(File.size()));
+    QCOMPARE(Row.value(3), Chosen.toString(File.lastModified(), QLocale::ShortFormat));
 }
 
 // The program's own texts by id: built in German (those of boxes in the system's language),
