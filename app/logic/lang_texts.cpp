@@ -46,11 +46,10 @@ namespace english {
 #include "english_texts.h"
 }
 
-template <std::size_t N>
-std::u16string_view Find(const LangText (&Table)[N], int32_t Id) {
-    const auto Found = std::lower_bound(
-        std::begin(Table), std::end(Table), Id,
-        [](const LangText &Text, int32_t Wanted) { return Text.Id < Wanted; });
+template <std::size_t N> std::u16string_view Find(const LangText (&Table)[N], int32_t Id) {
+    const auto Found =
+        std::lower_bound(std::begin(Table), std::end(Table), Id,
+                         [](const LangText &Text, int32_t Wanted) { return Text.Id < Wanted; });
     return Found != std::end(Table) && Found->Id == Id ? Found->TextW : u"";
 }
 
@@ -104,16 +103,20 @@ constexpr CauseText CauseTexts[] = {
      u"The file is temporarily unavailable; please try again"},
     {ESTALE, u"Die Datei auf dem Netzlaufwerk ist nicht mehr gültig",
      u"The file on the network drive is no longer valid"},
-    {EOVERFLOW, u"Die Datei ist zu groß für diesen Zugriff", u"The file is too large for this access"},
+    {EOVERFLOW, u"Die Datei ist zu groß für diesen Zugriff",
+     u"The file is too large for this access"},
     {EEXIST, u"Die Datei ist bereits vorhanden", u"The file already exists"},
     {EINVAL, u"Das Dateisystem lehnt diesen Zugriff ab", u"The file system refuses this access"},
     {EFAULT, u"Ungültige Speicheradresse", u"Bad memory address"},
     {EBADF, u"Die Datei ist nicht mehr geöffnet", u"The file is no longer open"},
-    {EXDEV, u"Die Datei liegt auf einem anderen Dateisystem", u"The file lies on another file system"},
+    {EXDEV, u"Die Datei liegt auf einem anderen Dateisystem",
+     u"The file lies on another file system"},
     {EMLINK, u"Zu viele Verknüpfungen", u"Too many links"},
     {ENOTEMPTY, u"Der Ordner ist nicht leer", u"The folder is not empty"},
-    {EPIPE, u"Die Gegenseite hat die Verbindung geschlossen", u"The other side closed the connection"},
-    {EDESTADDRREQ, u"Kein Ziel für diesen Zugriff angegeben", u"No destination given for this access"},
+    {EPIPE, u"Die Gegenseite hat die Verbindung geschlossen",
+     u"The other side closed the connection"},
+    {EDESTADDRREQ, u"Kein Ziel für diesen Zugriff angegeben",
+     u"No destination given for this access"},
     // A FUSE file system whose program has ended.
     {ENOTCONN, u"Die Verbindung zum Dateisystem besteht nicht mehr",
      u"The connection to the file system is gone"},
@@ -122,7 +125,8 @@ constexpr CauseText CauseTexts[] = {
      u"The key of the encrypted folder is not loaded"},
     // What file systems report for damaged data.
     {EUCLEAN, u"Das Dateisystem ist beschädigt", u"The file system is damaged"},
-    {EBADMSG, u"Die Daten auf dem Datenträger sind beschädigt", u"The data on the drive is damaged"},
+    {EBADMSG, u"Die Daten auf dem Datenträger sind beschädigt",
+     u"The data on the drive is damaged"},
 };
 
 std::map<ProgramTextId, std::u16string> &ProgramTexts() {

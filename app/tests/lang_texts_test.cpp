@@ -139,13 +139,14 @@ TEST_F(FileErrors, SpeakTheDefaultLocalesLanguage) {
 // Linux (the calls' manual pages, and what network, FUSE, encrypted and damaged file systems
 // add), and the program's own for a name that holds no regular file.
 TEST_F(FileErrors, EveryCauseAFileOfTheProgramMeetsHasWordsInBothLanguages) {
-    for (int Code :
-         {EACCES,     EPERM,    EROFS,     ENOSPC,    EDQUOT,   EFBIG,     ENOENT,
-          ENOTDIR,    EISDIR,   ELOOP,     ENAMETOOLONG, EIO,   EBUSY,     ETXTBSY,
-          EMFILE,     ENFILE,   ENOMEM,    ENXIO,     ENODEV,   EOPNOTSUPP, ENOTSUP,
-          EINTR,      EAGAIN,   EWOULDBLOCK, ESTALE,  EOVERFLOW, EEXIST,   EINVAL,
-          EFAULT,     EBADF,    EXDEV,     EMLINK,    ENOTEMPTY, EPIPE,    EDESTADDRREQ,
-          ENOTCONN,   ENOKEY,   EUCLEAN,   EBADMSG,   platform::NotARegularFile}) {
+    for (int Code : {EACCES,       EPERM,  EROFS,     ENOSPC,      EDQUOT,
+                     EFBIG,        ENOENT, ENOTDIR,   EISDIR,      ELOOP,
+                     ENAMETOOLONG, EIO,    EBUSY,     ETXTBSY,     EMFILE,
+                     ENFILE,       ENOMEM, ENXIO,     ENODEV,      EOPNOTSUPP,
+                     ENOTSUP,      EINTR,  EAGAIN,    EWOULDBLOCK, ESTALE,
+                     EOVERFLOW,    EEXIST, EINVAL,    EFAULT,      EBADF,
+                     EXDEV,        EMLINK, ENOTEMPTY, EPIPE,       EDESTADDRREQ,
+                     ENOTCONN,     ENOKEY, EUCLEAN,   EBADMSG,     platform::NotARegularFile}) {
         QLocale::setDefault(QLocale(QLocale::German));
         const std::u16string German = FileErrorText(Code);
         QLocale::setDefault(QLocale(QLocale::English));

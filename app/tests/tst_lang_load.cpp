@@ -348,7 +348,8 @@ void TestLangLoad::germanEqualsTheBuiltInTexts() {
     for (std::size_t I = 0; I < After.size(); ++I) {
         const QString Id = QString::number(After[I].Id);
         if (After[I].Kept) {
-            QCOMPARE(BuiltIn[I].Text, After[I].Id < 500 ? QString() : ModuleText(System, After[I].Id));
+            QCOMPARE(BuiltIn[I].Text,
+                     After[I].Id < 500 ? QString() : ModuleText(System, After[I].Id));
             QCOMPARE(After[I].Text, ModuleText(L.German, After[I].Id));
         } else {
             QCOMPARE(After[I].Text, BuiltIn[I].Text);
@@ -546,8 +547,8 @@ void TestLangLoad::fileDialogFollowsTheLanguage() {
     QFETCH(QString, language);
     LanguageWindow L;
     lang_texts::LoadLanguage("lng." + language.toStdString() + ".so");
-    const QLocale Chosen(QString::fromStdU16String(
-        lang_texts::ProgramTextW(lang_texts::LanguageTag)));
+    const QLocale Chosen(
+        QString::fromStdU16String(lang_texts::ProgramTextW(lang_texts::LanguageTag)));
     QCOMPARE(QLocale(), Chosen);
     L.Dir.makeFolder("shown");
     L.Dir.writeFile("shown/Brief.txt", std::string(1536, 'x'));

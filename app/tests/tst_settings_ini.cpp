@@ -234,9 +234,8 @@ private slots:
         QTest::newRow("other letter case")
             << "case" << 0 << QSize(900, 600) << "English"
             << Bytes(SixLines(600, 900, C.x(), C.y(), 0, English));
-        QTest::newRow("a name with a folder")
-            << "folder name" << 1 << QSize(900, 600) << "Deutsch"
-            << Bytes(SixLines(600, 900, C.x(), C.y(), 0, German));
+        QTest::newRow("a name with a folder") << "folder name" << 1 << QSize(900, 600) << "Deutsch"
+                                              << Bytes(SixLines(600, 900, C.x(), C.y(), 0, German));
     }
 
     void hostileFiles() {
@@ -288,8 +287,9 @@ private slots:
         QCOMPARE(Box(W).currentIndex() >= 0 ? Box(W).currentText() : QString(), Selected);
         // The selected language is the one applied; none is loaded from outside AppDir.
         QCOMPARE(int(lng_dll::LngDllState), 3);
-        QCOMPARE(W->form().LB_Einstellungen->text(),
-                 Selected == "English" ? QStringLiteral("Settings") : QStringLiteral("Einstellungen"));
+        QCOMPARE(W->form().LB_Einstellungen->text(), Selected == "English"
+                                                         ? QStringLiteral("Settings")
+                                                         : QStringLiteral("Einstellungen"));
         QVERIFY(!IsModuleLoaded(Dir.path() + "sub/" + English));
 
         QCOMPARE(settings_ini::WriteINI(), !Written.isEmpty());
@@ -358,7 +358,7 @@ private slots:
     // words, and the name the close writes. CTest runs this on an English and a German system.
     void startsWithOneLanguage_data() {
         QTest::addColumn<QByteArray>("File");
-        QTest::addColumn<bool>("Modules");  // both real modules in AppDir
+        QTest::addColumn<bool>("Modules");    // both real modules in AppDir
         QTest::addColumn<QString>("Applied"); // "german", "english", or empty for none
         QTest::addColumn<int>("StartBoxes");
         QTest::addColumn<QString>("Written");
@@ -372,9 +372,8 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << true << "german" << 0 << De << 900;
         QTest::newRow("empty name")
             << QByteArray("CLIENTLANGUAGE=\r\n") << true << "german" << 1 << De << 900;
-        QTest::newRow("byte order mark")
-            << "\xEF\xBB\xBF" "CLIENTWIDTH=1000\r\n" + EnglishLine << true << "english" << 0 << En
-            << 1000;
+        QTest::newRow("byte order mark") << "\357\273\277CLIENTWIDTH=1000\r\n" + EnglishLine << true
+                                         << "english" << 0 << En << 1000;
         const QString Utf16Text =
             QChar(0xFEFF) + QString::fromLatin1("CLIENTWIDTH=1000\r\n" + EnglishLine);
         const QByteArray Utf16(reinterpret_cast<const char *>(Utf16Text.utf16()),
@@ -395,7 +394,8 @@ private slots:
         QTest::newRow("32,768 missing-module lines")
             << Missing << true << "german" << 1 << De << 900;
         QTest::newRow("three missing-module lines")
-            << QByteArray("CLIENTLANGUAGE=lng.a.so\nCLIENTLANGUAGE=lng.b.so\nCLIENTLANGUAGE=lng.c.so")
+            << QByteArray(
+                   "CLIENTLANGUAGE=lng.a.so\nCLIENTLANGUAGE=lng.b.so\nCLIENTLANGUAGE=lng.c.so")
             << true << "german" << 1 << De << 900;
         QTest::newRow("no modules installed")
             << QByteArray("CLIENTWIDTH=1000\r\n") << false << "" << 1 << De << 1000;

@@ -130,9 +130,8 @@ void Apply(const settings_file::Entry &E) {
 // empty name, a module missing or refused), the default one is applied as at the first start,
 // and the next write keeps its name; a start reports a missing module once at most.
 void ApplyLanguageOf(const std::vector<settings_file::Entry> &Entries) {
-    const auto Last = std::find_if(Entries.rbegin(), Entries.rend(), [](const auto &E) {
-        return E.Which == Key::ClientLanguage;
-    });
+    const auto Last = std::find_if(Entries.rbegin(), Entries.rend(),
+                                   [](const auto &E) { return E.Which == Key::ClientLanguage; });
     const bool Reported = Last != Entries.rend() && !ApplyLanguage(Last->Text);
     if (lng_dll::LngDllState == module_state::Ready)
         return;
