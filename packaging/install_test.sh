@@ -2,11 +2,13 @@
 # Installs the build into a temporary prefix and checks what a user gets.
 #   install_test.sh layout <build dir>   the layout, then the launcher, run by its owner in a
 #                                        writable prefix and by an unprivileged user in a
-#                                        read-only one
+#                                        read-only one; modules planted in the working
+#                                        directory of the launcher's and the build's program
 #   install_test.sh desktop <build dir>  the desktop entry, the icon, the metainfo, the man page
 #   install_test.sh package <build dir>  the Debian package: its control data, its files,
 #                                        lintian, and its launcher sharing the user's folder
-#                                        with an install into a prefix
+#                                        with an install into a prefix and passing over
+#                                        modules planted there
 #   install_test.sh window <build dir>   the program on a virtual display: its window's class
 #                                        is the entry's StartupWMClass, and it has the icon
 # Exit 77: skipped.
@@ -18,8 +20,8 @@ fail() {
 }
 
 # Runs in the background until the process shows the installed program with the engine module
-# mapped (the program came up and loaded it through its working directory), then ends it.
-# Prints the process's working directory.
+# of its own folder mapped (the program came up and loaded it), then ends it. Prints the
+# process's working directory; the files it had mapped go to <log>.maps.
 watch_start() {
     appdir=$1
     log=$2
@@ -44,6 +46,7 @@ watch_start() {
         fi
         sleep 0.1
     done
+    awk '$6 ~ /^\// { print $6 }' "/proc/$pid/maps" | sort -u >"$log.maps"
     readlink "/proc/$pid/cwd"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
@@ -123,6 +126,31 @@ start_as_user() {
         sh "$tmp/install_test.sh" --as-user "$start_dir" "$home/run.log" "$start_launcher"
 }
 
+# plant <folder> [as_user]: a module of someone else's under each name the program loads, as a
+# folder of downloads may hold one, owned by whoever makes it (so that it passes the owner and
+# mode test); loading it leaves a marker <file>.ran beside it.
+planted=$build/app/tests/fixtures/planted.so
+[ -f "$planted" ] || fail "no $planted (a fixture of the program's tests)"
+cp "$planted" "$tmp/planted.so"
+chmod 644 "$tmp/planted.so"
+plant() {
+    plant_dir=$1
+    shift
+    "$@" mkdir -p "$plant_dir"
+    for name in tervun.so lng.german.so lng.english.so; do
+        "$@" cp "$tmp/planted.so" "$plant_dir/$name"
+    done
+}
+# check_planted <folder> <program folder> <maps>: after a start in <folder>, none of the
+# modules planted there ran, and the language module came from the program's folder.
+check_planted() {
+    for marker in "$1"/*.ran; do
+        [ ! -e "$marker" ] || fail "the module planted as ${marker%.ran} ran"
+    done
+    grep -qx "$2/lng\.[^/]*\.so" "$3" || fail "no language module of $2 was loaded: $(cat "$3")"
+    ! grep -q "^$1/" "$3" || fail "a module of $1 was loaded: $(grep "^$1/" "$3")"
+}
+
 if [ "$mode" = package ]; then
     command -v dpkg-deb >/dev/null || {
         echo "dpkg-deb is not installed"
@@ -168,6 +196,12 @@ if [ "$mode" = package ]; then
             fail "no settings file in $userdir"
         [ ! -e "$dir/tervun.ini" ] || fail "a settings file in $dir"
     done
+
+    # Files of the user's own under the names of the modules stay in the folder, unused.
+    plant "$home/planted/tervun" as_user
+    cwd=$(start_as_user "$dir" "$tmp/root/usr/bin/tervun" XDG_DATA_HOME="$home/planted")
+    [ "$cwd" = "$home/planted/tervun" ] || fail "the package's launcher started in $cwd"
+    check_planted "$cwd" "$dir" "$home/run.log.maps"
 
     if ! command -v lintian >/dev/null; then
         echo "lintian is not installed: the package was not checked by it"
@@ -293,3 +327,18 @@ check_links "$userdir"
 [ ! -L "$userdir/lng.removed.so" ] || fail "the link to a removed module stays"
 [ -f "$userdir/tervun.ini" ] && [ ! -L "$userdir/tervun.ini" ] || fail "the settings file went"
 [ "$(cat "$userdir/lng.mine.so")" = mine ] || fail "the user's own module was replaced"
+
+# Files of the user's own under the names of the modules stay in the folder, unused.
+plant "$home/planted/tervun" as_user
+cwd=$(start_as_user "$appdir" "$launcher" XDG_DATA_HOME="$home/planted")
+[ "$cwd" = "$home/planted/tervun" ] || fail "started in $cwd, not in $home/planted/tervun"
+check_planted "$cwd" "$appdir" "$home/run.log.maps"
+[ ! -L "$cwd/tervun.so" ] || fail "the user's own tervun.so was replaced"
+
+# The build's program, started by hand from such a folder, takes the modules beside it.
+bindir=$(cd "$build/bin" && pwd -P)
+work=$tmp/downloads
+plant "$work"
+env -u XDG_DATA_HOME HOME="$owner" sh "$0" --as-user "$bindir" "$tmp/build.log" \
+    sh -c 'cd "$1" && exec "$2"' sh "$work" "$bindir/Tervun" >/dev/null
+check_planted "$work" "$bindir" "$tmp/build.log.maps"

@@ -30,7 +30,8 @@ void TFrame_Einstellungen::FrameResize(QObject *) {
 void TFrame_Einstellungen::InitializeLanguage() {
     LangFiles.clear();
     const std::string Pattern = "lng.*" + std::string(platform::LibrarySuffix);
-    for (const std::string &Name : platform::ListFolder(AppDir, Pattern.c_str())) {
+    // Only the program's own folder: a module in the working directory is not even tried.
+    for (const std::string &Name : platform::ListFolder(ModuleDir, Pattern.c_str())) {
         if (lng_dll::LoadLngDll(Name.c_str()) == module_state::Ready) {
             const std::u16string DisplayName = lang_texts::GetLangTextW(100);
             if (!DisplayName.empty()) {

@@ -21,7 +21,7 @@ public:
     Ui::TFrame_Einstellungen &form() const { return *ui; }
 
     void FrameResize(QObject *Sender) override;
-    // Lists the language modules in AppDir under their display names; no module stays loaded.
+    // Lists the language modules in ModuleDir under their display names; no module stays loaded.
     void InitializeLanguage();
     // The user chose an entry: its module is applied and the settings file written.
     void CB_SpracheChange(QObject *Sender);

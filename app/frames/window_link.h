@@ -32,7 +32,7 @@ public:
     virtual void EnableButtons(bool Enable) = 0;
     // Enables or disables the whole window, while a dialog of a frame is open.
     virtual void EnableWindow(bool Enable) = 0;
-    // Applies the language module FileName (a bare file name in AppDir).
+    // Applies the language module FileName (a bare file name in ModuleDir).
     virtual void LoadLanguage(const std::string &FileName) = 0;
     // Writes the settings file from the window's current values.
     virtual void WriteINI() = 0;

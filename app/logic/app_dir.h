@@ -1,8 +1,19 @@
-// AppDir, the folder the program takes its modules and settings from; set by the main window,
-// declared here for the units that need it without the main window.
+// AppDir, the folder the program keeps its settings file in, and ModuleDir, the only folder it
+// takes its modules from; declared here for the units that need them without the main window.
 #pragma once
 
 #include <string>
+#include <string_view>
 
-// The working directory at start-up, followed by the path delimiter (UTF-8).
+// The working directory at start-up, followed by the path delimiter (UTF-8); set by the main
+// window.
 extern std::string AppDir;
+
+// The running program's own folder (platform::ProgramFolder), followed by the delimiter; empty
+// when the system cannot tell. A module lying in the working directory, or anywhere else, is
+// never listed or loaded: the working directory may be any folder of downloads. Tests point it
+// at a folder of fixture modules.
+extern std::string ModuleDir;
+
+// The full path of the module Name in ModuleDir; empty, which names no file, while ModuleDir is.
+std::string ModuleFile(std::string_view Name);

@@ -42,8 +42,8 @@ void BindLngProc(const TEntryPoint &Entry) {
 uint8_t LoadLngDll(const char *FileName) {
     UnloadLngDll();
     const char *Name = FileName != nullptr ? FileName : DefaultLngFile().c_str();
-    // By the full path of the file in AppDir, never through the loader's search.
-    if (!LngDllHandle.open(AppDir + Name)) {
+    // By the full path of the file in the program's folder, never through the loader's search.
+    if (!LngDllHandle.open(ModuleFile(Name))) {
         LngDllState = module_state::Refused;
         return LngDllState;
     }

@@ -1,5 +1,5 @@
-// The language-module binding: one module loaded at a time from AppDir, its three entry
-// points and its state. No widgets.
+// The language-module binding: one module loaded at a time from the program's folder
+// (ModuleDir), its three entry points and its state. No widgets.
 #pragma once
 
 #include "entry_point.h"
@@ -34,7 +34,7 @@ extern TTRVLangIDA TRVLangIDA;
 extern TTRVLangIDW TRVLangIDW;
 
 // Frees the module loaded before, whatever happens next, then loads the module FileName (a
-// bare file name in AppDir; null: DefaultLngFile) by its full path and resolves all three
+// bare file name in ModuleDir; null: DefaultLngFile) by its full path and resolves all three
 // entry points. When all three are there, TRVSetModuleHandleA is called once with FileName
 // itself (the default's text for null). Returns the new LngDllState.
 uint8_t LoadLngDll(const char *FileName);

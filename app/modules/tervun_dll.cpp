@@ -1,7 +1,7 @@
 #include "tervun_dll.h"
 
+#include "app_dir.h"
 #include "platform/file_names.h"
-#include "platform/file_query.h"
 #include "secure_wipe.h"
 
 #include <cstring>
@@ -83,9 +83,8 @@ void BindTRVProc(const TEntryPoint &Entry) {
 
 uint8_t LoadTRVDll(const char *FileName) {
     UnloadTRVDll();
-    const std::string Path = FileName != nullptr ? std::string(FileName)
-                                                 : platform::CurrentDirectory() +
-                                                       platform::PathDelimiter + EngineFileName();
+    const std::string Path =
+        FileName != nullptr ? std::string(FileName) : ModuleFile(EngineFileName());
     if (!TRVDllHandle.open(Path)) {
         TRVDllState = module_state::Refused;
         return TRVDllState;

@@ -13,7 +13,7 @@
 
 namespace tervun_dll {
 
-// The engine's file name in AppDir.
+// The engine's file name in the program's folder (ModuleDir).
 std::string EngineFileName();
 
 // The loaded engine; closed while none is loaded.
@@ -33,7 +33,7 @@ extern TTervunGetVersion TervunGetVersion;
 extern TTervunPrefDialog TervunPrefDialog;
 
 // Frees any engine loaded before, then loads the module at the full path FileName (null: the
-// engine file in the current directory) and resolves all eight entry points. Returns the new
+// engine file in the program's folder) and resolves all eight entry points. Returns the new
 // TRVDllState.
 uint8_t LoadTRVDll(const char *FileName);
 // The eight exports with their slots, in the order LoadTRVDll resolves them.

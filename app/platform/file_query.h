@@ -20,4 +20,9 @@ bool SameFile(const std::string &First, const std::string &Second);
 // The process's current directory as the system reports it (no delimiter added).
 std::string CurrentDirectory();
 
+// The folder of the running program, the resolved /proc/self/exe, followed by the delimiter
+// (links, such as those of the launcher's folder, lead to the file itself); empty when the
+// system cannot tell.
+std::string ProgramFolder();
+
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "lng_dll.h"
 
 #include "lang_texts.h"
+#include "platform/file_query.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -19,17 +21,12 @@ using testsupport::FixturePath;
 using testsupport::IsModuleLoaded;
 using testsupport::LangFixtureObservationsOf;
 
-// A TempAppDir that is also AppDir; everything is unloaded after each test.
+// A TempAppDir that is also the program's folder; everything is unloaded after each test.
 class LngBinding : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Saved = AppDir;
-        AppDir = Dir.path();
-    }
     void TearDown() override {
         UnloadLngDll();
         LngDllState = 0;
-        AppDir = Saved;
     }
 
     std::string install(std::string_view Fixture, std::string_view Name) const {
@@ -37,7 +34,6 @@ protected:
     }
 
     testsupport::TempAppDir Dir;
-    std::string Saved;
 };
 
 int ResolvedCount() {
@@ -70,7 +66,7 @@ TEST_F(LngBinding, StateTable) {
         {"lng.missing.so", 1, 0},
         {"lng.loose.so", 1, 0},
         {"", 1, 0},
-        // Only AppDir is looked in, never the loader's search path.
+        // Only the program's folder is looked in, never the loader's search path.
         {"libc.so.6", 1, 0},
     };
     for (const Case &C : Cases) {
@@ -80,6 +76,36 @@ TEST_F(LngBinding, StateTable) {
         EXPECT_EQ(ResolvedCount(), C.Resolved);
         EXPECT_EQ(LngDllHandle.isOpen(), C.State >= 2);
     }
+}
+
+TEST_F(LngBinding, ModulesInTheWorkingDirectoryAreNeverLoaded) {
+    // Dir is the working directory; the program lies elsewhere.
+    std::vector<std::string> Planted;
+    for (const char *Name : {"lng.german.so", "lng.english.so", "lng.planted.so"})
+        Planted.push_back(install("planted", Name));
+    testsupport::ProgramFolder Program;
+    const std::string Own =
+        Program.installModule(testsupport::LanguageModulePath("german"), "lng.german.so");
+    EXPECT_EQ(LoadLngDll("lng.german.so"), 3);
+    EXPECT_TRUE(IsModuleLoaded(Own));
+    EXPECT_EQ(LoadLngDll(nullptr), 3);
+    EXPECT_TRUE(IsModuleLoaded(Own));
+    EXPECT_EQ(LoadLngDll("lng.english.so"), 1);
+    EXPECT_EQ(LoadLngDll("lng.planted.so"), 1);
+    // A program folder the system cannot tell loads nothing, not even by a relative path.
+    ModuleDir.clear();
+    EXPECT_EQ(LoadLngDll("lng.german.so"), 1);
+    for (const std::string &Path : Planted) {
+        SCOPED_TRACE(Path);
+        EXPECT_FALSE(IsModuleLoaded(Path));
+        EXPECT_FALSE(platform::FileExists(testsupport::PlantedMarker(Path)));
+    }
+
+    // The marker shows when the planted module does run: from the program's folder.
+    const std::string Loaded = Program.installModule(FixturePath("planted"), "lng.planted.so");
+    ModuleDir = Program.path();
+    EXPECT_EQ(LoadLngDll("lng.planted.so"), 3);
+    EXPECT_TRUE(platform::FileExists(testsupport::PlantedMarker(Loaded)));
 }
 
 TEST_F(LngBinding, ReadyModuleGetsItsNameOnceByTheSamePointer) {

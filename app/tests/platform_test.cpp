@@ -29,6 +29,15 @@ TEST(FileQuery, CurrentDirectoryIsTheWorkingDirectory) {
     EXPECT_EQ(platform::CurrentDirectory() + "/", Dir.path());
 }
 
+TEST(FileQuery, ProgramFolderIsTheFolderOfTheRunningProgram) {
+    // Wherever the working directory is.
+    testsupport::TempAppDir Dir;
+    const std::string Folder = platform::ProgramFolder();
+    ASSERT_TRUE(Folder.starts_with('/') && Folder.ends_with('/')) << Folder;
+    EXPECT_NE(Folder, Dir.path());
+    EXPECT_TRUE(platform::SameFile(Folder + "app_platform_test", "/proc/self/exe")) << Folder;
+}
+
 TEST(DynamicLibrary, OpensByFullPathOnly) {
     platform::DynamicLibrary Library;
     EXPECT_FALSE(Library.open("libc.so.6"));

@@ -2,6 +2,7 @@
 // rules, against the fixture engines.
 #include "tervun_dll.h"
 
+#include "platform/file_query.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -96,11 +97,16 @@ TEST_F(Binding, LoadingAgainFreesTheFirstEngine) {
     EXPECT_EQ(TRVDllState, 1);
 }
 
-TEST_F(Binding, NullNameLoadsTheEngineOfTheWorkingDirectory) {
-    testsupport::TempAppDir Dir;
-    Dir.installEngine("engine_complete");
+TEST_F(Binding, NullNameLoadsTheEngineOfTheProgramFolder) {
+    testsupport::TempAppDir Work;
+    const std::string Planted = Work.installModule(FixturePath("planted"), EngineFileName());
+    testsupport::ProgramFolder Program;
+    EXPECT_EQ(LoadTRVDll(nullptr), 1);
+    const std::string Own = Program.installModule(FixturePath("engine_complete"), EngineFileName());
     EXPECT_EQ(LoadTRVDll(nullptr), 3);
-    EXPECT_TRUE(IsModuleLoaded(Dir.path() + EngineFileName()));
+    EXPECT_TRUE(IsModuleLoaded(Own));
+    EXPECT_FALSE(IsModuleLoaded(Planted));
+    EXPECT_FALSE(platform::FileExists(testsupport::PlantedMarker(Planted)));
 }
 
 TEST_F(Binding, NamesWithoutAFullPathAreNeverSearched) {

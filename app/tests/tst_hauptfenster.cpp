@@ -10,7 +10,9 @@
 #include "frame_version.h"
 #include "frame_wipe.h"
 #include "http_server.h"
+#include "lang_load.h"
 #include "lang_texts.h"
+#include "lng_dll.h"
 #include "platform/file_query.h"
 #include "tervun_dll.h"
 #include "test_support.h"
@@ -33,7 +35,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace testsupport;
 using platform::IDNO;
@@ -115,6 +119,7 @@ private slots:
     void startUp();
     void startUpState();
     void appDirIsTheWorkingDirectory();
+    void modulesComeFromTheProgramFolderOnly();
     void embeddedFrames();
     void windowIcon();
     void fehler_data();
@@ -247,6 +252,49 @@ void TestMain::appDirIsTheWorkingDirectory() {
     WorkingDirectory Root("/");
     MainWindow W(false);
     QCOMPARE(AppDir, std::string("//"));
+}
+
+void TestMain::modulesComeFromTheProgramFolderOnly() {
+    // Started from a folder of downloads that holds modules under every name the program loads.
+    TempAppDir Work;
+    std::vector<std::string> Planted;
+    for (const std::string &Name : {tervun_dll::EngineFileName(), std::string("lng.german.so"),
+                                    std::string("lng.english.so"), std::string("lng.planted.so")})
+        Planted.push_back(Work.installModule(FixturePath("planted"), Name));
+    ProgramFolder Program;
+    const std::string Engine =
+        Program.installModule(FixturePath("engine_complete"), tervun_dll::EngineFileName());
+    const std::string German = Program.installModule(LanguageModulePath("german"), "lng.german.so");
+    const std::string English =
+        Program.installModule(LanguageModulePath("english"), "lng.english.so");
+
+    MessageBoxRecorder Boxes;
+    // No settings file: a first start, which applies the German module.
+    MainWindow W(true, MainWindow::Settings::AsFound);
+    QCOMPARE(AppDir, Work.path());
+    QVERIFY(Boxes.Calls.empty());
+    QCOMPARE(int(tervun_dll::TRVDllState), 3);
+    QVERIFY(IsModuleLoaded(Engine));
+    QCOMPARE(int(lng_dll::LngDllState), 3);
+    QVERIFY(IsModuleLoaded(German));
+    // The box lists the program's modules alone.
+    std::vector<std::string> Listed = W->form().Frame_Einstellungen1->LangFiles;
+    std::sort(Listed.begin(), Listed.end());
+    QCOMPARE(Listed, (std::vector<std::string>{"lng.english.so", "lng.german.so"}));
+
+    lang_texts::LoadLanguage("lng.english.so");
+    QVERIFY(IsModuleLoaded(English));
+    QCOMPARE(W->form().LB_Einstellungen->text(), QStringLiteral("Settings"));
+    // A module that lies in the working directory alone is missing.
+    lang_texts::LoadLanguage("lng.planted.so");
+    QCOMPARE(Boxes.Calls.size(), size_t(1));
+    QCOMPARE(Boxes.Calls[0].Style, MB_OK | MB_ICONERROR);
+    QVERIFY(IsModuleLoaded(English));
+
+    for (const std::string &Path : Planted) {
+        QVERIFY2(!IsModuleLoaded(Path), Path.c_str());
+        QVERIFY2(!platform::FileExists(PlantedMarker(Path)), Path.c_str());
+    }
 }
 
 void TestMain::embeddedFrames() {

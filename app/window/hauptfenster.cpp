@@ -53,18 +53,16 @@ std::string ProductWebPage() {
 bool StartDirectoryUsable() {
     if (!platform::CurrentDirectory().empty())
         return true;
-    // Built in, as no language module can be found without the folder: the default locale (the
-    // system's at start-up) decides.
+    // Built in, as no language module is applied yet: the default locale (the system's at
+    // start-up) decides.
     platform::MessageBox(
         nullptr,
         lang_texts::DefaultLocaleIsGerman() ? u"Der aktuelle Ordner kann nicht gelesen werden (wurde er gelöscht?).\r\n"
-                 u"TERVUN Kestrum sucht dort das Crypt-Engine-Modul, die Sprachdateien und die "
-                 u"Einstellungen und wird jetzt beendet. Bitte starten Sie das Programm aus "
-                 u"einem vorhandenen Ordner."
+                 u"TERVUN Kestrum hält dort seine Einstellungen und wird jetzt beendet. Bitte "
+                 u"starten Sie das Programm aus einem vorhandenen Ordner."
                : u"The current folder cannot be read (was it deleted?).\r\n"
-                 u"TERVUN Kestrum looks there for the crypt engine module, the language files "
-                 u"and the settings, and now closes. Please start the program from an existing "
-                 u"folder.",
+                 u"TERVUN Kestrum keeps its settings there and now closes. Please start the "
+                 u"program from an existing folder.",
         ToUtf16(constants::_caption), platform::MB_OK | platform::MB_ICONERROR);
     return false;
 }
@@ -126,7 +124,8 @@ THauptfenster::~THauptfenster() {
 }
 
 void THauptfenster::FormCreate(QObject *Sender) {
-    // AppDir is the working directory, not the program's folder.
+    // AppDir is the working directory, not the program's folder; it holds the settings file
+    // alone, modules come from ModuleDir.
     AppDir = platform::CurrentDirectory() + platform::PathDelimiter;
 
     resize(900, 600);
@@ -155,7 +154,7 @@ void THauptfenster::FormCreate(QObject *Sender) {
     ui->ILogo_NS->setCaption(
         QString::fromStdU16String(lang_texts::ProgramTextW(lang_texts::UpdateLogoCaption)));
 
-    // Without a language module in AppDir there is nothing to choose from.
+    // Without a language module in the program's folder there is nothing to choose from.
     ui->Frame_Einstellungen1->InitializeLanguage();
     if (ui->Frame_Einstellungen1->LangFiles.empty())
         ui->Frame_Einstellungen1->form().CB_Sprache->setEnabled(false);
@@ -172,8 +171,8 @@ void THauptfenster::FormCreate(QObject *Sender) {
 
 void THauptfenster::FormShow(QObject *) {
     using namespace tervun_dll;
-    // By the full path of the file in AppDir, never through the loader's search.
-    const std::string EnginePath = AppDir + EngineFileName();
+    // By the full path of the file in the program's folder, never through the loader's search.
+    const std::string EnginePath = ModuleFile(EngineFileName());
     if (platform::FileExists(EnginePath))
         LoadTRVDll(EnginePath.c_str());
 

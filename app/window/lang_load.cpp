@@ -127,9 +127,9 @@ void LoadLanguage(const std::string &FileName) {
 }
 
 bool LanguageFilePresent(const std::string &FileName) {
-    // Joined to AppDir even when empty: AppDir itself is a folder, so that is a missing file.
-    // A module lies in AppDir itself: a name with a folder in it names none.
-    return FileName.find('/') == std::string::npos && platform::FileExists(AppDir + FileName);
+    // Joined to the program's folder even when empty: the folder itself is no file, so that is
+    // a missing one. A module lies in that folder itself: a name with a folder in it names none.
+    return FileName.find('/') == std::string::npos && platform::FileExists(ModuleFile(FileName));
 }
 
 void UseQtLanguage(const QLocale &Locale) {

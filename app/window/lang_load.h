@@ -9,7 +9,7 @@ class QTranslator;
 
 namespace lang_texts {
 
-// Applies the module FileName, a bare file name in AppDir. A missing file (a folder does not
+// Applies the module FileName, a bare file name in ModuleDir. A missing file (a folder does not
 // count) is reported as error 8 and changes nothing; a module that is refused or lacks an
 // entry point changes no text and shows no message. Otherwise every text with an id replaces
 // its target unchanged, an empty one included, and the main window is laid out again. The

@@ -82,7 +82,7 @@ bool ApplyLanguage(const std::string &Name) {
     const int Match = Exact >= 0 ? Exact : Blind;
     // The file system tells letter cases apart: a name in another case loads the module it
     // selects, and the file keeps that module's real name from the next write on.
-    const bool Present = platform::FileExists(AppDir + Name);
+    const bool Present = platform::FileExists(ModuleFile(Name));
     INIData.ClientLanguage =
         Present || Match < 0 ? Name : Frame.LangFiles[std::size_t(Match)];
     const bool Found = lang_texts::LanguageFilePresent(INIData.ClientLanguage);

@@ -45,4 +45,22 @@ std::string CurrentDirectory() {
     return Buffer.data();
 }
 
+std::string ProgramFolder() {
+    std::vector<char> Buffer(4096);
+    for (;;) {
+        const ssize_t Length = ::readlink("/proc/self/exe", Buffer.data(), Buffer.size());
+        if (Length < 0)
+            return {};
+        if (std::size_t(Length) < Buffer.size()) {
+            // The kernel gives the file itself; a program replaced while it runs gets
+            // " (deleted)" after its name, which the folder does not hold.
+            const std::string Path(Buffer.data(), std::size_t(Length));
+            if (Path.empty() || Path.front() != '/')
+                return {};
+            return Path.substr(0, Path.rfind('/') + 1);
+        }
+        Buffer.resize(Buffer.size() * 2);
+    }
+}
+
 } // namespace platform

@@ -38,17 +38,50 @@ struct NoUpdateServer {
 };
 const NoUpdateServer RefusingUpdateServer;
 
+// Copies the module file at Source to Target (its mode kept), replacing what lies there.
+void CopyModule(const std::string &Source, const std::string &Target) {
+    QFile::remove(QString::fromStdString(Target));
+    if (!QFile::copy(QString::fromStdString(Source), QString::fromStdString(Target)))
+        throw std::runtime_error("cannot copy a module: " + Source);
+}
+
 } // namespace
 
-TempAppDir::TempAppDir() : Previous(platform::CurrentDirectory()) {
+TempAppDir::TempAppDir() : Previous(platform::CurrentDirectory()), PreviousModuleDir(ModuleDir) {
     if (!Dir.isValid() || ::chdir(Dir.path().toStdString().c_str()) != 0)
         throw std::runtime_error("cannot enter a temporary folder");
+    ModuleDir = path();
 }
 
 TempAppDir::~TempAppDir() {
+    ModuleDir = PreviousModuleDir;
     if (::chdir(Previous.c_str()) != 0) {
         [[maybe_unused]] const int Root = ::chdir("/");
     }
+}
+
+ProgramFolder::ProgramFolder() : Previous(ModuleDir) {
+    if (!Dir.isValid())
+        throw std::runtime_error("cannot make a temporary folder");
+    ModuleDir = path();
+}
+
+ProgramFolder::~ProgramFolder() {
+    ModuleDir = Previous;
+}
+
+std::string ProgramFolder::path() const {
+    return Dir.path().toStdString() + "/";
+}
+
+std::string ProgramFolder::installModule(const std::string &Source, std::string_view Name) const {
+    const std::string Target = path() + std::string(Name);
+    CopyModule(Source, Target);
+    return Target;
+}
+
+std::string PlantedMarker(const std::string &ModulePath) {
+    return ModulePath + ".ran";
 }
 
 RawNamedFile::RawNamedFile(QByteArray Path, std::string_view Contents) : Path(std::move(Path)) {
@@ -93,9 +126,7 @@ void TempAppDir::installEngine(std::string_view Name) const {
 
 std::string TempAppDir::installModule(const std::string &Source, std::string_view Name) const {
     const std::string Target = path() + std::string(Name);
-    QFile::remove(QString::fromStdString(Target));
-    if (!QFile::copy(QString::fromStdString(Source), QString::fromStdString(Target)))
-        throw std::runtime_error("cannot copy a module: " + Source);
+    CopyModule(Source, Target);
     return Target;
 }
 
@@ -277,7 +308,7 @@ SleepRecorder::~SleepRecorder() {
 
 namespace {
 
-// A neutral start asks for the default module, as the file has no language line. Where AppDir
+// A neutral start asks for the default module, as the file has no language line. Where ModuleDir
 // lacks it, the one box that reports it is answered here; any other box goes to the handler
 // before, and without one it is a box the test did not expect.
 class DefaultModuleBox {

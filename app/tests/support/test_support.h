@@ -27,7 +27,9 @@
 namespace testsupport {
 
 // A fresh folder, made the working directory for the object's lifetime (the previous one is
-// restored after). The program's AppDir is this folder once the main window is created.
+// restored after). The program's AppDir is this folder once the main window is created. It
+// also stands for the program's own folder (ModuleDir), as a start from the program's folder
+// has it, until a ProgramFolder made later says otherwise.
 class TempAppDir {
 public:
     TempAppDir();
@@ -49,7 +51,32 @@ public:
 private:
     QTemporaryDir Dir;
     std::string Previous;
+    std::string PreviousModuleDir;
 };
+
+// A fresh folder that stands for the running program's own folder (ModuleDir) for the object's
+// lifetime, while the working directory is another one; the previous ModuleDir is restored
+// after.
+class ProgramFolder {
+public:
+    ProgramFolder();
+    ~ProgramFolder();
+    ProgramFolder(const ProgramFolder &) = delete;
+    ProgramFolder &operator=(const ProgramFolder &) = delete;
+
+    // The folder followed by "/", as ModuleDir reads.
+    std::string path() const;
+    // Copies the module file at Source into the folder as Name; returns the copy's full path.
+    std::string installModule(const std::string &Source, std::string_view Name) const;
+
+private:
+    QTemporaryDir Dir;
+    std::string Previous;
+};
+
+// The name of the marker that the fixture "planted" writes beside itself (its path followed by
+// ".ran") as soon as it is loaded, before any export is asked for.
+std::string PlantedMarker(const std::string &ModulePath);
 
 // A file under a name given as raw bytes, which need not be UTF-8. Removed at the end of its
 // scope: a folder's clean-up through Qt cannot remove a name that is not UTF-8.
@@ -72,7 +99,8 @@ private:
 // "engine_650", "engine_740", "engine_silent" (writes no version), "engine_no_abort" (no
 // TervunAbort), "not_a_library" (a text file); the language modules "lang_recording" (all
 // three exports, the text of an id made from it), "lang_no_ida" (no TRVLangIDA),
-// "lang_null_empty" (null or empty texts) and "lang_no_name" (an empty id 100).
+// "lang_null_empty" (null or empty texts), "lang_no_name" (an empty id 100) and "planted" (a
+// complete language module that leaves a marker when it is loaded, see PlantedMarker).
 std::string FixturePath(std::string_view Name);
 
 // The real language modules as built, for "german" and "english".
@@ -199,7 +227,7 @@ class MainWindow {
 public:
     // Neutral: a settings file that changes nothing is put into AppDir when there is none, so
     // that the start does not move the window; it applies the default language module where
-    // AppDir has it, and where not, the box that reports it missing is answered unrecorded.
+    // ModuleDir has it, and where not, the box that reports it missing is answered unrecorded.
     // AsFound: AppDir is used as the test left it.
     enum class Settings { Neutral, AsFound };
 
