@@ -451,40 +451,44 @@ void TestMain::windowIcon() {
 
 void TestMain::fehler_data() {
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("text"); // with every kept text set to "T<id>"
+    QTest::addColumn<QString>("text"); // with every kept text set to "T<id>"; empty: built in
+    QTest::addColumn<int>("builtIn");  // the program text shown instead
     QTest::addColumn<unsigned>("icon");
-    QTest::newRow("0") << 0 << "undefinierter Fehler" << MB_ICONERROR;
-    QTest::newRow("1") << 1 << "T500" << MB_ICONERROR;
-    QTest::newRow("2") << 2 << "T501" << MB_ICONWARNING;
-    QTest::newRow("3") << 3 << "T502" << MB_ICONWARNING;
-    QTest::newRow("4") << 4 << "T504" << MB_ICONERROR;
-    QTest::newRow("5") << 5 << "T506" << MB_ICONERROR;
-    QTest::newRow("6") << 6 << "T1525" << MB_ICONERROR;
-    QTest::newRow("7") << 7 << "T507 6.4.2" << MB_ICONERROR;
-    QTest::newRow("8") << 8 << QString::fromUtf8(constants::_0998.data()) << MB_ICONERROR;
-    QTest::newRow("9") << 9 << "T512" << MB_ICONERROR;
-    QTest::newRow("10") << 10 << "T513" << MB_ICONERROR;
-    QTest::newRow("11") << 11
-                        << QString::fromStdU16String(
-                               lang_texts::BuiltInProgramText(lang_texts::EraseKeepsCopies))
-                        << MB_ICONERROR;
-    QTest::newRow("12") << 12 << "undefinierter Fehler" << MB_ICONERROR;
-    QTest::newRow("255") << 255 << "undefinierter Fehler" << MB_ICONERROR;
+    const int Undefined = lang_texts::UndefinedError;
+    QTest::newRow("0") << 0 << "" << Undefined << MB_ICONERROR;
+    QTest::newRow("1") << 1 << "T500" << 0 << MB_ICONERROR;
+    QTest::newRow("2") << 2 << "T501" << 0 << MB_ICONWARNING;
+    QTest::newRow("3") << 3 << "T502" << 0 << MB_ICONWARNING;
+    QTest::newRow("4") << 4 << "T504" << 0 << MB_ICONERROR;
+    QTest::newRow("5") << 5 << "T506" << 0 << MB_ICONERROR;
+    QTest::newRow("6") << 6 << "T1525" << 0 << MB_ICONERROR;
+    QTest::newRow("7") << 7 << "T507 6.4.2" << 0 << MB_ICONERROR;
+    QTest::newRow("8") << 8 << "" << int(lang_texts::LanguageFileMissing) << MB_ICONERROR;
+    QTest::newRow("9") << 9 << "T512" << 0 << MB_ICONERROR;
+    QTest::newRow("10") << 10 << "T513" << 0 << MB_ICONERROR;
+    QTest::newRow("11") << 11 << "" << int(lang_texts::EraseKeepsCopies) << MB_ICONERROR;
+    QTest::newRow("12") << 12 << "" << Undefined << MB_ICONERROR;
+    QTest::newRow("255") << 255 << "" << Undefined << MB_ICONERROR;
 }
 
 void TestMain::fehler() {
     QFETCH(int, code);
     QFETCH(QString, text);
+    QFETCH(int, builtIn);
     QFETCH(unsigned, icon);
     TempAppDir Dir;
     MainWindow W;
     MessageBoxRecorder Boxes;
+    if (builtIn != 0)
+        text = QString::fromStdU16String(
+            lang_texts::BuiltInProgramText(lang_texts::ProgramTextId(builtIn)));
 
-    // Before a module was applied, only code 8 and the undefined codes have a text.
+    // Before a module was applied every code has its built-in text.
     W->Fehler(uint8_t(code));
-    const bool BuiltIn = code == 0 || code == 8 || code > 10;
     QCOMPARE(Boxes.Calls.size(), size_t(1));
-    QCOMPARE(Boxes.Calls[0].Text, BuiltIn ? text.toStdU16String() : std::u16string());
+    QVERIFY(!Boxes.Calls[0].Text.empty());
+    if (builtIn != 0)
+        QCOMPARE(QString::fromStdU16String(Boxes.Calls[0].Text), text);
 
     for (int Id : {500, 501, 502, 504, 506, 512, 513, 1525})
         lang_texts::SetLangMessage(Id, u"T" + QString::number(Id).toStdU16String());
