@@ -21,6 +21,9 @@ public:
     HookScope(const HookScope &) = delete;
     HookScope &operator=(const HookScope &) = delete;
 
+    // The hook that was there before, for a hook that hands on what it does not handle.
+    const Hook &previous() const { return Previous; }
+
 private:
     Hook Previous;
 };
