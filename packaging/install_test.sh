@@ -52,15 +52,15 @@ watch_start() {
     wait "$pid" 2>/dev/null || true
 }
 
-# Reads "<mode> <path>" lines of an install: every folder 0755, the programs and libraries
-# 0755, every other file 0644.
+# Reads "<mode> <path>" lines of an install: every folder and program 0755, every other file
+# 0644 (the libraries and modules too, as Debian has them).
 check_modes() {
     awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { print; next }
         $1 ~ /^-/ {
-            want = $2 ~ /(^|\/)(bin\/tervun|Tervun|Updater|[^\/]*\.so(\.[0-9.]+)?)$/ ? "-rwxr-xr-x" : "-rw-r--r--"
+            want = $2 ~ /(^|\/)(bin\/tervun|Tervun|Updater)$/ ? "-rwxr-xr-x" : "-rw-r--r--"
             if ($1 != want) print
         }' >"$tmp/modes"
-    [ ! -s "$tmp/modes" ] || fail "$1 gives modes other than 0755 (folders, programs, libraries) and 0644 (files): $(cat "$tmp/modes")"
+    [ ! -s "$tmp/modes" ] || fail "$1 gives modes other than 0755 (folders, programs) and 0644 (files): $(cat "$tmp/modes")"
 }
 
 # The checks of a start by an unprivileged user, run as that user.
