@@ -46,6 +46,20 @@ bool writing_temp_file(const std::string &folder) {
     return false;
 }
 
+// Waits up to 10 s for the child to end, then kills it. False: it had to be killed.
+bool ends_in_time(pid_t child, int &status) {
+    pid_t ended = 0;
+    for (int k = 0; k < 1000 && ended == 0; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ended = ::waitpid(child, &status, WNOHANG);
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    return ended != 0;
+}
+
 // The program's part: the event loop, the engine in it, and the signal handling. Exits 0
 // when the engine call was aborted and the loop then ended. Once the engine has written part
 // of the temporary file it writes a byte to `ready`, and serves events until the signal has
@@ -119,8 +133,9 @@ TEST_P(Termination, EndsTheRunningOperationAndLeavesNothing) {
         ::close(ready[0]);
         ::kill(child, seen ? signal : SIGKILL);
         int status = 0;
-        ::waitpid(child, &status, 0);
+        const bool ended = ends_in_time(child, status);
         ASSERT_TRUE(seen) << "the engine was never seen writing";
+        ASSERT_TRUE(ended) << "the signal did not end the program";
         ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal";
         EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no engine, 10: finished before the signal";
         EXPECT_EQ(entries(folder), std::set<std::string>{"Film.mkv"});
@@ -141,16 +156,8 @@ template <typename Body> void expect_child_ends(const char *what, Body body) {
         ::_exit(body());
     }
     int status = 0;
-    pid_t ended = 0;
-    for (int k = 0; k < 1000 && ended == 0; ++k) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ended = ::waitpid(child, &status, WNOHANG);
-    }
-    if (ended == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
+    if (!ends_in_time(child, status))
         FAIL() << what;
-    }
     ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal";
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
