@@ -5,6 +5,7 @@
 #include "platform/http.h"
 #include "platform/message_queue.h"
 #include "platform/termination.h"
+#include "tervun_dll.h"
 #include "text_convert.h"
 
 #include <QApplication>
@@ -22,7 +23,10 @@ int main(int argc, char *argv[]) {
     // trvcore's long routines keep the window alive through this handler.
     platform::InstallTrvcoreMessageHandler();
     // A logout or kill ends a running operation cleanly instead of mid-file.
-    platform::EndOperationsOnTermination();
+    platform::EndOperationsOnTermination([] {
+        if (tervun_dll::TRVDllState == module_state::Ready)
+            tervun_dll::TervunAbort();
+    });
     // Until a language module with a language tag is applied, the buttons and dialogs that Qt
     // draws itself speak the system's language.
     lang_texts::UseQtLanguage(QLocale::system());

@@ -1,7 +1,7 @@
 #include "frame_einstellungen.h"
 
 #include "app_dir.h"
-#include "lang_texts.h"
+#include "lang_module_texts.h"
 #include "lng_dll.h"
 #include "platform/file_names.h"
 #include "platform/file_query.h"

@@ -2,7 +2,7 @@
 // file test) and the two text getters, against the fixture modules and the real ones.
 #include "lng_dll.h"
 
-#include "lang_texts.h"
+#include "lang_module_texts.h"
 #include "platform/file_query.h"
 #include "test_support.h"
 

@@ -55,7 +55,7 @@ bool writing_temp_file(const std::string &folder) {
     QApplication application(argc, argv);
     if (tervun_dll::LoadTRVDll(TERVUN_ENGINE_MODULE) != 3)
         ::_exit(3);
-    platform::EndOperationsOnTermination();
+    platform::EndOperationsOnTermination([] { tervun_dll::TervunAbort(); });
     const std::u16string source = fs::path(from).u16string(), target = fs::path(to).u16string();
     TTervunData data{};
     data.SourceFile = source.c_str();
@@ -117,7 +117,7 @@ template <typename Body> void expect_child_ends(const char *what, Body body) {
         char name[] = "Tervun";
         char *argv[] = {name, nullptr};
         QApplication application(argc, argv);
-        platform::EndOperationsOnTermination();
+        platform::EndOperationsOnTermination({});
         ::_exit(body());
     }
     int status = 0;

@@ -6,6 +6,7 @@
 #include "frame_trvmsg.h"
 #include "frame_version.h"
 #include "frame_wipe.h"
+#include "lang_module_texts.h"
 #include "lang_texts.h"
 #include "lng_dll.h"
 #include "hauptfenster.h"
