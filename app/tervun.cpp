@@ -1,12 +1,12 @@
 // The program body of Tervun.
-#include "constants.h"
-#include "lang_load.h"
-#include "hauptfenster.h"
+#include "logic/constants.h"
+#include "logic/text_convert.h"
+#include "modules/tervun_dll.h"
 #include "platform/http.h"
 #include "platform/message_queue.h"
 #include "platform/termination.h"
-#include "tervun_dll.h"
-#include "text_convert.h"
+#include "window/hauptfenster.h"
+#include "window/lang_load.h"
 
 #include <QApplication>
 #include <QLocale>

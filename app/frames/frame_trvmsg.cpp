@@ -1,10 +1,10 @@
-#include "frame_trvmsg.h"
+#include "frames/frame_trvmsg.h"
 
-#include "crypt_frame.h"
-#include "message_cipher.h"
-#include "secure_wipe.h"
+#include "frames/crypt_frame.h"
+#include "frames/window_link.h"
+#include "logic/message_cipher.h"
+#include "logic/secure_wipe.h"
 #include "ui_frame_trvmsg.h"
-#include "window_link.h"
 
 #include <QFont>
 #include <QPalette>

@@ -1,7 +1,7 @@
-#include "lang_texts.h"
+#include "logic/lang_texts.h"
 
+#include "logic/text_convert.h"
 #include "platform/file_store.h"
-#include "text_convert.h"
 
 #include <QLocale>
 

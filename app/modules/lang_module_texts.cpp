@@ -1,8 +1,8 @@
-#include "lang_module_texts.h"
+#include "modules/lang_module_texts.h"
 
-#include "lang_texts.h"
-#include "lng_dll.h"
-#include "text_convert.h"
+#include "logic/lang_texts.h"
+#include "logic/text_convert.h"
+#include "modules/lng_dll.h"
 
 namespace lang_texts {
 

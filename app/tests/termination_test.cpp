@@ -1,9 +1,9 @@
 // A logout (SIGHUP), a kill (SIGTERM) or Ctrl+C (SIGINT) while the engine writes: the program
 // aborts the operation, which removes its temporary file, and exits. Checked where that file
 // has a name: on FAT and exFAT.
+#include "modules/tervun_dll.h"
 #include "platform/termination.h"
 #include "removable_fs.h"
-#include "tervun_dll.h"
 
 #include <gtest/gtest.h>
 
