@@ -4,6 +4,8 @@
 #include "frames/frame_base.h"
 #include "modules/tervun_dll.h"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace Ui {
@@ -38,4 +40,6 @@ public:
 
 private:
     std::unique_ptr<Ui::TFrame_TervunMSG> ui;
+    // The control that had the keyboard when the controls were disabled.
+    QPointer<QWidget> FocusBefore;
 };

@@ -1,6 +1,6 @@
-// The language texts: the texts kept for later messages, by text id. The kept texts stay empty
-// until a module is applied; the language loader (lang_load.h) writes them from the module's
-// texts (lang_module_texts.h), the main window and the frames read them. No widgets.
+// The language texts: the texts kept for later messages, by text id. Until a module is applied
+// the messages are the built-in ones; the language loader (lang_load.h) writes them from the
+// module's texts (lang_module_texts.h), the main window and the frames read them. No widgets.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +9,15 @@
 
 namespace lang_texts {
 
-// The 16-bit kept text of Id (500 to 513, 1525); empty for any other id and before a module
-// was applied.
+// The 16-bit kept text of Id (500 to 513, 1525); empty for any other id. Before a module was
+// applied, the built-in text in the language DefaultLocaleIsGerman picks, so that no box is
+// ever blank.
 std::u16string LangMessage(int32_t Id);
 // The 8-bit (UTF-8) kept text of Id (403, 404); empty otherwise.
 std::string LangMessageA(int32_t Id);
 
 // The program's own texts beyond the ids above, kept by id like the messages. A module that
-// has none of them (one of the first modules) leaves the built-in German texts.
+// has none of them (one of the first modules) leaves the built-in texts.
 enum ProgramTextId : int32_t {
     LanguageTag = 800, // "de", "en"; no built-in text: the system's locale stays
     UpdateLogoCaption = 801,
@@ -27,6 +28,7 @@ enum ProgramTextId : int32_t {
     EraseKeepsCopies = 814,
     UndefinedError = 815,
     LanguageFileMissing = 816,
+    PassphraseNeeded = 817,
     OpenFilter = 820,
     SaveFilter = 821,
     EraseFilter = 822,
@@ -35,17 +37,18 @@ enum ProgramTextId : int32_t {
     UsageTerms = 840,
 };
 // Every id of ProgramTextId, ascending.
-extern const ProgramTextId ProgramTextIds[15];
+extern const ProgramTextId ProgramTextIds[16];
 
-// The kept text of Id as the last applied module gave it, else the built-in German text.
+// The kept text of Id as the last applied module gave it, else the built-in text.
 std::u16string ProgramTextW(ProgramTextId Id);
 std::string ProgramText(ProgramTextId Id);
-// The built-in German text of Id; empty for the language tag.
+// The built-in text of Id: the German module's; for the texts of boxes (810 to 816), the
+// English module's unless the default locale is German. Empty for the language tag.
 std::u16string BuiltInProgramText(ProgramTextId Id);
 
-// True when the default locale is German. The texts built into the program that no module
-// carries speak German then and English for every other language; applying a module with a
-// language tag sets the default locale (lang_load.h), before that it is the system's.
+// True when the default locale is German. The boxes' texts built into the program speak
+// German then and English for every other language; applying a module with a language tag
+// sets the default locale (lang_load.h), before that it is the system's.
 bool DefaultLocaleIsGerman();
 // The cause of a failed file access in words, in the language DefaultLocaleIsGerman picks:
 // an errno value or platform::NotARegularFile. A cause without words of its own gives
@@ -57,7 +60,7 @@ void SetLangMessage(int32_t Id, std::u16string Text);
 void SetLangMessageA(int32_t Id, std::string Text);
 // Keeps a module's text of a program id; null (the module lacks it) goes back to the built-in.
 void SetProgramText(ProgramTextId Id, const char16_t *Text);
-// Empties every kept text; the program texts go back to the built-in ones.
+// Forgets every kept text: the messages and the program texts go back to the built-in ones.
 void ClearLangMessages();
 
 // The run-time library's format with one text argument: each "%s" takes Arg, "%%" gives "%";

@@ -34,6 +34,8 @@ QString Text(int32_t Id) {
     return QString::fromStdString(GetLangText(Id));
 }
 
+void ApplyLocale();
+
 // Every text in the order the ids are asked for; each module call is over before the next.
 void ApplyTexts(THauptfenster &Window) {
     Ui::THauptfenster &M = Window.form();
@@ -83,6 +85,8 @@ void ApplyTexts(THauptfenster &Window) {
     PGen.B_Generate->setText(Text(702));
 
     KeepProgramTexts();
+    // Before the texts that fall back to the built-in ones, which follow the locale.
+    ApplyLocale();
     M.ILogo_NS->setCaption(QString::fromStdU16String(ProgramTextW(UpdateLogoCaption)));
     Trv.OpenFile.Filter = platform::NameFilters(ProgramText(OpenFilter));
     Trv.SaveFile.Filter = platform::NameFilters(ProgramText(SaveFilter));
@@ -111,19 +115,22 @@ void ApplyLocale() {
 void LoadLanguage(const std::string &FileName) {
     if (Hauptfenster == nullptr)
         return;
-    // Joined to the program's folder even when empty: the folder itself is no file, so that is
-    // a missing one. A module lies in that folder itself: a name with a folder in it names none.
-    if (FileName.find('/') != std::string::npos || !platform::FileExists(ModuleFile(FileName))) {
+    if (!LanguageFilePresent(FileName)) {
         Hauptfenster->Fehler(fehler::LanguageMissing);
         return;
     }
     if (lng_dll::LoadLngDll(FileName.c_str()) != module_state::Ready)
         return;
     ApplyTexts(*Hauptfenster);
-    ApplyLocale();
     // The labels have new lengths: the language box follows its label, the erase frame
     // rebuilds its pass-count text from the new pattern.
     Hauptfenster->FormResize(Hauptfenster);
+}
+
+bool LanguageFilePresent(const std::string &FileName) {
+    // Joined to the program's folder even when empty: the folder itself is no file, so that is
+    // a missing one. A module lies in that folder itself: a name with a folder in it names none.
+    return FileName.find('/') == std::string::npos && platform::FileExists(ModuleFile(FileName));
 }
 
 void UseQtLanguage(const QLocale &Locale) {

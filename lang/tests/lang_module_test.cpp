@@ -95,7 +95,7 @@ TEST_P(LanguageModule, OtherIdsHaveNone) {
                        799,
                        802,
                        809,
-                       817,
+                       818,
                        823,
                        829,
                        832,
