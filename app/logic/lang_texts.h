@@ -42,7 +42,7 @@ extern const ProgramTextId ProgramTextIds[16];
 // The kept text of Id as the last applied module gave it, else the built-in text.
 std::u16string ProgramTextW(ProgramTextId Id);
 std::string ProgramText(ProgramTextId Id);
-// The built-in text of Id: the German module's; for the texts of boxes (810 to 816), the
+// The built-in text of Id: the German module's; for the texts of boxes (810 to 817), the
 // English module's unless the default locale is German. Empty for the language tag.
 std::u16string BuiltInProgramText(ProgramTextId Id);
 
