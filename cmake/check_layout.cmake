@@ -74,7 +74,7 @@ endfunction()
 
 # The program header that `name` reaches, as a path under app/, into `out`; empty for a header
 # from elsewhere (Qt, the system, the deliverables' include folders). A header of the program
-# named without its folder is a fault of its own.
+# named other than by its path under app/ (without its folder, say) is a fault of its own.
 function(resolve source name out)
   set(${out} "" PARENT_SCOPE)
   get_filename_component(base ${name} NAME)
@@ -89,7 +89,7 @@ function(resolve source name out)
   elseif(base IN_LIST header_names)
     list(FIND header_names ${base} at)
     list(GET headers ${at} path)
-    set(faults "${faults}${source}: includes \"${name}\" without its folder; write \"${path}\"\n"
+    set(faults "${faults}${source}: includes \"${name}\", not its path under app/: write \"${path}\"\n"
       PARENT_SCOPE)
     set(${out} ${path} PARENT_SCOPE)
   endif()
