@@ -3,13 +3,13 @@
 // and the main window built as the program builds it.
 #pragma once
 
-#include "engine_fixture.h"
-#include "lang_fixture.h"
-#include "hauptfenster.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/shell.h"
 #include "platform/timing.h"
+#include "tests/fixtures/engine_fixture.h"
+#include "tests/fixtures/lang_fixture.h"
+#include "window/hauptfenster.h"
 
 #include <QByteArray>
 #include <QString>
