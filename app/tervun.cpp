@@ -1,11 +1,12 @@
 // The program body of Tervun.
-#include "constants.h"
-#include "lang_load.h"
-#include "hauptfenster.h"
+#include "logic/constants.h"
+#include "logic/text_convert.h"
+#include "modules/tervun_dll.h"
 #include "platform/http.h"
 #include "platform/message_queue.h"
 #include "platform/termination.h"
-#include "text_convert.h"
+#include "window/hauptfenster.h"
+#include "window/lang_load.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -22,7 +23,10 @@ int main(int argc, char *argv[]) {
     // trvcore's long routines keep the window alive through this handler.
     platform::InstallTrvcoreMessageHandler();
     // A logout or kill ends a running operation cleanly instead of mid-file.
-    platform::EndOperationsOnTermination();
+    platform::EndOperationsOnTermination([] {
+        if (tervun_dll::TRVDllState == module_state::Ready)
+            tervun_dll::TervunAbort();
+    });
     // Until a language module with a language tag is applied, the buttons and dialogs that Qt
     // draws itself speak the system's language.
     lang_texts::UseQtLanguage(QLocale::system());

@@ -1,6 +1,6 @@
 // The settings file reader on any text: every entry read must be one of the six keys, and what
 // the writer makes of the values must read back to the same entries.
-#include "settings_file.h"
+#include "logic/settings_file.h"
 
 #include <cstdint>
 #include <cstdlib>

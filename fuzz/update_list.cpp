@@ -1,6 +1,6 @@
 // The update list on any text: no entry may be read past the list, and the line splitter must
 // give back the text it was given.
-#include "update_check.h"
+#include "logic/update_check.h"
 
 #include <cstdint>
 #include <cstdlib>

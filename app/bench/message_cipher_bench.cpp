@@ -1,6 +1,6 @@
 // Cost of one message operation against one IV fill, whose change steps every operation makes
 // in full.
-#include "message_cipher.h"
+#include "logic/message_cipher.h"
 
 #include "trvcore.h"
 

@@ -1,6 +1,6 @@
 // Cost of splitting an update list at the size limit: a list of ordinary entries, and the
 // worst case for the splitter, nothing but line breaks.
-#include "update_check.h"
+#include "logic/update_check.h"
 
 #include <benchmark/benchmark.h>
 

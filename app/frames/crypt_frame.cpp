@@ -1,6 +1,6 @@
-#include "crypt_frame.h"
+#include "frames/crypt_frame.h"
 
-#include "window_link.h"
+#include "frames/window_link.h"
 
 namespace crypt_frame {
 

@@ -2,7 +2,7 @@
 // engine.
 #pragma once
 
-#include "tervun_dll.h"
+#include "modules/tervun_dll.h"
 
 class QWidget;
 

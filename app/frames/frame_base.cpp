@@ -1,6 +1,6 @@
-#include "frame_base.h"
+#include "frames/frame_base.h"
 
-#include "lang_texts.h"
+#include "logic/lang_texts.h"
 
 TFrame::TFrame(QWidget *Parent) : QFrame(Parent) {}
 

@@ -1,12 +1,12 @@
-#include "frame_einstellungen.h"
+#include "frames/frame_einstellungen.h"
 
-#include "app_dir.h"
-#include "lang_texts.h"
-#include "lng_dll.h"
+#include "frames/window_link.h"
+#include "logic/app_dir.h"
+#include "modules/lang_module_texts.h"
+#include "modules/lng_dll.h"
 #include "platform/file_names.h"
 #include "platform/file_query.h"
 #include "ui_frame_einstellungen.h"
-#include "window_link.h"
 
 #include <QString>
 

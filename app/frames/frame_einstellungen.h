@@ -1,7 +1,7 @@
 // The settings frame: the interface language.
 #pragma once
 
-#include "frame_base.h"
+#include "frames/frame_base.h"
 
 #include <memory>
 #include <string>

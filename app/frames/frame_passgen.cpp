@@ -1,11 +1,11 @@
-#include "frame_passgen.h"
+#include "frames/frame_passgen.h"
 
+#include "frames/window_link.h"
+#include "logic/secure_wipe.h"
 #include "platform/message_queue.h"
 #include "platform/secure_random.h"
 #include "platform/timing.h"
-#include "secure_wipe.h"
 #include "ui_frame_passgen.h"
-#include "window_link.h"
 
 #include <QCheckBox>
 #include <QClipboard>

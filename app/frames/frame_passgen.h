@@ -1,8 +1,8 @@
 // The password generator: character classes, length, generate and copy to the clipboard.
 #pragma once
 
-#include "frame_base.h"
-#include "password_gen.h"
+#include "frames/frame_base.h"
+#include "logic/password_gen.h"
 
 #include <array>
 #include <cstdint>

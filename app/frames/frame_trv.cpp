@@ -1,14 +1,14 @@
-#include "frame_trv.h"
+#include "frames/frame_trv.h"
 
-#include "constants.h"
-#include "crypt_frame.h"
-#include "lang_texts.h"
+#include "frames/crypt_frame.h"
+#include "frames/window_link.h"
+#include "logic/constants.h"
+#include "logic/lang_texts.h"
+#include "logic/secure_wipe.h"
+#include "logic/text_convert.h"
 #include "platform/file_query.h"
 #include "platform/message_box.h"
-#include "secure_wipe.h"
-#include "text_convert.h"
 #include "ui_frame_trv.h"
-#include "window_link.h"
 
 #include <QTimer>
 

@@ -2,9 +2,9 @@
 // the engine's progress and its settings dialog.
 #pragma once
 
-#include "frame_base.h"
+#include "frames/frame_base.h"
+#include "modules/tervun_dll.h"
 #include "platform/file_dialog.h"
-#include "tervun_dll.h"
 
 #include <QString>
 #include <QTime>

@@ -1,14 +1,14 @@
-#include "frame_trvmsg.h"
+#include "frames/frame_trvmsg.h"
 
-#include "constants.h"
-#include "crypt_frame.h"
-#include "lang_texts.h"
-#include "message_cipher.h"
+#include "frames/crypt_frame.h"
+#include "frames/window_link.h"
+#include "logic/constants.h"
+#include "logic/lang_texts.h"
+#include "logic/message_cipher.h"
+#include "logic/secure_wipe.h"
+#include "logic/text_convert.h"
 #include "platform/message_box.h"
-#include "secure_wipe.h"
-#include "text_convert.h"
 #include "ui_frame_trvmsg.h"
-#include "window_link.h"
 
 #include <QFont>
 #include <QPalette>

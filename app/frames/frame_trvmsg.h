@@ -1,8 +1,8 @@
 // The message frame: a text in a memo, encrypted and decrypted with the message cipher.
 #pragma once
 
-#include "frame_base.h"
-#include "tervun_dll.h"
+#include "frames/frame_base.h"
+#include "modules/tervun_dll.h"
 
 #include <QPointer>
 

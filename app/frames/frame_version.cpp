@@ -1,6 +1,6 @@
-#include "frame_version.h"
+#include "frames/frame_version.h"
 
-#include "lang_texts.h"
+#include "logic/lang_texts.h"
 #include "ui_frame_version.h"
 
 TFrame_Version::TFrame_Version(QWidget *Parent)

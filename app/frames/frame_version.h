@@ -1,7 +1,7 @@
 // The version frame: the running versions and the usage terms.
 #pragma once
 
-#include "frame_base.h"
+#include "frames/frame_base.h"
 
 #include <memory>
 

@@ -1,14 +1,14 @@
-#include "frame_wipe.h"
+#include "frames/frame_wipe.h"
 
-#include "constants.h"
-#include "lang_texts.h"
+#include "frames/window_link.h"
+#include "logic/constants.h"
+#include "logic/lang_texts.h"
+#include "logic/text_convert.h"
 #include "platform/message_box.h"
 #include "platform/message_queue.h"
 #include "platform/timing.h"
-#include "text_convert.h"
 #include "trvcore.h"
 #include "ui_frame_wipe.h"
-#include "window_link.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

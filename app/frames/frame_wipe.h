@@ -2,7 +2,7 @@
 // progress.
 #pragma once
 
-#include "frame_base.h"
+#include "frames/frame_base.h"
 #include "platform/file_dialog.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "window_link.h"
+#include "frames/window_link.h"
 
 namespace window_link {
 

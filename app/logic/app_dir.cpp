@@ -1,4 +1,4 @@
-#include "app_dir.h"
+#include "logic/app_dir.h"
 
 #include "platform/file_query.h"
 

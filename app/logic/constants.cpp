@@ -1,4 +1,4 @@
-#include "constants.h"
+#include "logic/constants.h"
 
 namespace constants {
 

@@ -1,8 +1,7 @@
-#include "lang_texts.h"
+#include "logic/lang_texts.h"
 
-#include "lng_dll.h"
+#include "logic/text_convert.h"
 #include "platform/file_store.h"
-#include "text_convert.h"
 
 #include <QLocale>
 
@@ -159,17 +158,6 @@ std::basic_string<Char> Format(std::basic_string_view<Char> Pattern,
 
 } // namespace
 
-std::u16string GetLangTextW(int32_t Id) {
-    if (lng_dll::LngDllState != module_state::Ready)
-        return {};
-    const char16_t *Text = lng_dll::TRVLangIDW(Id);
-    return Text == nullptr ? std::u16string() : std::u16string(Text);
-}
-
-std::string GetLangText(int32_t Id) {
-    return text_convert::ToUtf8(GetLangTextW(Id));
-}
-
 std::u16string LangMessage(int32_t Id) {
     if (!IsKept16(Id))
         return {};
@@ -218,16 +206,11 @@ std::string ProgramText(ProgramTextId Id) {
     return text_convert::ToUtf8(ProgramTextW(Id));
 }
 
-void KeepProgramTexts() {
-    if (lng_dll::LngDllState != module_state::Ready)
-        return;
-    for (ProgramTextId Id : ProgramTextIds) {
-        const char16_t *Text = lng_dll::TRVLangIDW(Id);
-        if (Text != nullptr)
-            ProgramTexts()[Id] = Text;
-        else
-            ProgramTexts().erase(Id);
-    }
+void SetProgramText(ProgramTextId Id, const char16_t *Text) {
+    if (Text != nullptr)
+        ProgramTexts()[Id] = Text;
+    else
+        ProgramTexts().erase(Id);
 }
 
 bool DefaultLocaleIsGerman() {

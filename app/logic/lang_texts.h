@@ -1,7 +1,6 @@
-// The language texts: the texts kept for later messages, by text id, and the two getters that
-// copy a text out of the loaded language module. Until a module is applied the messages are the
-// built-in ones; the language loader (lang_load.h) writes them, the main window and the frames
-// read them. No widgets.
+// The language texts: the texts kept for later messages, by text id. Until a module is applied
+// the messages are the built-in ones; the language loader (lang_load.h) writes them from the
+// module's texts (lang_module_texts.h), the main window and the frames read them. No widgets.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +15,6 @@ namespace lang_texts {
 std::u16string LangMessage(int32_t Id);
 // The 8-bit (UTF-8) kept text of Id (403, 404); empty otherwise.
 std::string LangMessageA(int32_t Id);
-
-// The text of Id from the loaded module, copied up to its first zero unit (null gives an empty
-// text); empty when no module is ready (LngDllState other than 3).
-std::u16string GetLangTextW(int32_t Id);
-// The same text as UTF-8.
-std::string GetLangText(int32_t Id);
 
 // The program's own texts beyond the ids above, kept by id like the messages. A module that
 // has none of them (one of the first modules) leaves the built-in texts.
@@ -52,8 +45,6 @@ std::string ProgramText(ProgramTextId Id);
 // The built-in text of Id: the German module's; for the texts of boxes (810 to 817), the
 // English module's unless the default locale is German. Empty for the language tag.
 std::u16string BuiltInProgramText(ProgramTextId Id);
-// Keeps the loaded module's text of every program id; ids it lacks fall back to built-in.
-void KeepProgramTexts();
 
 // True when the default locale is German. The boxes' texts built into the program speak
 // German then and English for every other language; applying a module with a language tag
@@ -67,6 +58,8 @@ std::u16string FileErrorText(int Code);
 // Written by the language loader only; ids outside the kept sets are ignored.
 void SetLangMessage(int32_t Id, std::u16string Text);
 void SetLangMessageA(int32_t Id, std::string Text);
+// Keeps a module's text of a program id; null (the module lacks it) goes back to the built-in.
+void SetProgramText(ProgramTextId Id, const char16_t *Text);
 // Forgets every kept text: the messages and the program texts go back to the built-in ones.
 void ClearLangMessages();
 

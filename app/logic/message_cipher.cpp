@@ -1,6 +1,6 @@
-#include "message_cipher.h"
+#include "logic/message_cipher.h"
 
-#include "secure_wipe.h"
+#include "logic/secure_wipe.h"
 #include "trvcore.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "password_gen.h"
+#include "logic/password_gen.h"
 
-#include "secure_wipe.h"
+#include "logic/secure_wipe.h"
 #include "trvcore.h"
 
 #include <algorithm>

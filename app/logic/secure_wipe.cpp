@@ -1,4 +1,4 @@
-#include "secure_wipe.h"
+#include "logic/secure_wipe.h"
 
 #include <QString>
 

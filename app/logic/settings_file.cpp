@@ -1,6 +1,6 @@
-#include "settings_file.h"
+#include "logic/settings_file.h"
 
-#include "whole_number.h"
+#include "logic/whole_number.h"
 
 namespace settings_file {
 

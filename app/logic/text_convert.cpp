@@ -1,4 +1,4 @@
-#include "text_convert.h"
+#include "logic/text_convert.h"
 
 namespace text_convert {
 

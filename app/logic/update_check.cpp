@@ -1,5 +1,4 @@
-#include "update_check.h"
-
+#include "logic/update_check.h"
 
 #include <algorithm>
 #include <utility>

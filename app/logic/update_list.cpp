@@ -1,6 +1,6 @@
-#include "update_check.h"
+#include "logic/update_check.h"
 
-#include "whole_number.h"
+#include "logic/whole_number.h"
 
 #include <algorithm>
 

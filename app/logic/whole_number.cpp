@@ -1,4 +1,4 @@
-#include "whole_number.h"
+#include "logic/whole_number.h"
 
 #include <limits>
 

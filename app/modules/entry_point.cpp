@@ -1,6 +1,6 @@
-#include "entry_point.h"
+#include "modules/entry_point.h"
 
-#include "module_state.h"
+#include "modules/module_state.h"
 
 uint8_t BindModule(platform::DynamicLibrary &Handle, const std::string &Path,
                    std::span<const TEntryPoint> Entries) {

@@ -1,6 +1,6 @@
-#include "lng_dll.h"
+#include "modules/lng_dll.h"
 
-#include "app_dir.h"
+#include "logic/app_dir.h"
 #include "platform/file_names.h"
 
 namespace lng_dll {

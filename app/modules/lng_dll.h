@@ -2,8 +2,8 @@
 // (ModuleDir), its three entry points and its state. No widgets.
 #pragma once
 
-#include "entry_point.h"
-#include "module_state.h"
+#include "modules/entry_point.h"
+#include "modules/module_state.h"
 #include "platform/dynamic_library.h"
 
 #include <array>

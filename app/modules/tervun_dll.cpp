@@ -1,8 +1,8 @@
-#include "tervun_dll.h"
+#include "modules/tervun_dll.h"
 
-#include "app_dir.h"
+#include "logic/app_dir.h"
+#include "logic/secure_wipe.h"
 #include "platform/file_names.h"
-#include "secure_wipe.h"
 
 #include <cstring>
 

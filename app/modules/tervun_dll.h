@@ -2,8 +2,8 @@
 // the engine is opaque here.
 #pragma once
 
-#include "entry_point.h"
-#include "module_state.h"
+#include "modules/entry_point.h"
+#include "modules/module_state.h"
 #include "platform/dynamic_library.h"
 #include "tervun_data.h"
 

@@ -1,7 +1,7 @@
 #include "platform/file_store.h"
 
 #include "removable_fs.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // read 0.0.0.0 without reading past what they hold.
 #include "platform/file_version.h"
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

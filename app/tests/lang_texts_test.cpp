@@ -1,5 +1,5 @@
 // The kept language texts, the one-argument format and the causes of file errors.
-#include "lang_texts.h"
+#include "logic/lang_texts.h"
 #include "platform/file_store.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The language-module binding (states, entry points, the name handed over, unloading, the
 // file test) and the two text getters, against the fixture modules and the real ones.
-#include "lng_dll.h"
+#include "modules/lng_dll.h"
 
-#include "lang_texts.h"
+#include "modules/lang_module_texts.h"
 #include "platform/file_query.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

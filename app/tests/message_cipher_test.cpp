@@ -1,4 +1,4 @@
-#include "message_cipher.h"
+#include "logic/message_cipher.h"
 
 #include "trvcore.h"
 #include "vector_file.h"

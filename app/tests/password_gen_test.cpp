@@ -1,6 +1,6 @@
 // The password logic: the class tests, the repeat test, the seeding with the system's random
 // bytes, and the properties of the passwords drawn.
-#include "password_gen.h"
+#include "logic/password_gen.h"
 
 #include "trvcore.h"
 

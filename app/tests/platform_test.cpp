@@ -3,7 +3,7 @@
 #include "platform/file_query.h"
 
 #include "removable_fs.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

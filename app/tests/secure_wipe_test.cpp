@@ -1,7 +1,7 @@
 // Secrets are overwritten where the program lets go of them: the wipe helper over a text's
 // whole buffer, and the engine record's assignments and defaults.
-#include "secure_wipe.h"
-#include "tervun_dll.h"
+#include "logic/secure_wipe.h"
+#include "modules/tervun_dll.h"
 
 #include <gtest/gtest.h>
 

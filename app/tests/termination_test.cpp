@@ -1,9 +1,9 @@
 // A logout (SIGHUP), a kill (SIGTERM) or Ctrl+C (SIGINT) while the engine writes: the program
 // aborts the operation, which removes its temporary file, and exits. Checked where that file
 // has a name: on FAT and exFAT.
+#include "modules/tervun_dll.h"
 #include "platform/termination.h"
 #include "removable_fs.h"
-#include "tervun_dll.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ bool ends_in_time(pid_t child, int &status) {
     QApplication application(argc, argv);
     if (tervun_dll::LoadTRVDll(TERVUN_ENGINE_MODULE) != 3)
         ::_exit(3);
-    platform::EndOperationsOnTermination();
+    platform::EndOperationsOnTermination([] { tervun_dll::TervunAbort(); });
     const std::u16string source = fs::path(from).u16string(), target = fs::path(to).u16string();
     TTervunData data{};
     data.SourceFile = source.c_str();
@@ -152,7 +152,7 @@ template <typename Body> void expect_child_ends(const char *what, Body body) {
         char name[] = "Tervun";
         char *argv[] = {name, nullptr};
         QApplication application(argc, argv);
-        platform::EndOperationsOnTermination();
+        platform::EndOperationsOnTermination({});
         ::_exit(body());
     }
     int status = 0;

@@ -1,9 +1,9 @@
 // The crypt engine binding (states, entry points, unloading) and the engine record's copy
 // rules, against the fixture engines.
-#include "tervun_dll.h"
+#include "modules/tervun_dll.h"
 
 #include "platform/file_query.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The program's conversion between UTF-8 and UTF-16: every code point both ways, and what
 // becomes of text that is not well formed.
-#include "text_convert.h"
+#include "logic/text_convert.h"
 
 #include <gtest/gtest.h>
 

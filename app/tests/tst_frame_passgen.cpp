@@ -1,11 +1,11 @@
 // The password generator frame: its design state, the click with the frame and the side menu
 // locked, the passwords of each class choice, the button state, the clipboard and the layout.
-#include "frame_passgen.h"
+#include "frames/frame_passgen.h"
 
-#include "hauptfenster.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 #include "ui_frame_passgen.h"
 #include "ui_hauptfenster.h"
+#include "window/hauptfenster.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

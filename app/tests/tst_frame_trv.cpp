@@ -1,15 +1,15 @@
 // The file frame: the target proposal, the file dialogs, encrypting and decrypting through the
 // real crypt engine, progress, abort, the result messages, the control states, the settings
 // dialog and the layout.
-#include "frame_trv.h"
+#include "frames/frame_trv.h"
 
-#include "frame_trvmsg.h"
-#include "lang_texts.h"
-#include "hauptfenster.h"
-#include "tervun_dll.h"
-#include "test_support.h"
+#include "frames/frame_trvmsg.h"
+#include "logic/lang_texts.h"
+#include "modules/tervun_dll.h"
+#include "tests/support/test_support.h"
 #include "ui_frame_trv.h"
 #include "ui_hauptfenster.h"
+#include "window/hauptfenster.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,18 +1,18 @@
 // The message frame: its form and layout, the encrypted message it writes, the search for a
 // message among other text, the length limits, the error boxes, the passphrase it needs, what
 // Undo gives back and the engine's settings dialog.
-#include "frame_trvmsg.h"
+#include "frames/frame_trvmsg.h"
 
-#include "hauptfenster.h"
-#include "lang_load.h"
-#include "lang_texts.h"
-#include "lng_dll.h"
-#include "message_cipher.h"
-#include "tervun_dll.h"
-#include "test_support.h"
+#include "logic/lang_texts.h"
+#include "logic/message_cipher.h"
+#include "modules/lng_dll.h"
+#include "modules/tervun_dll.h"
+#include "tests/support/test_support.h"
 #include "ui_frame_trv.h"
 #include "ui_frame_trvmsg.h"
 #include "ui_hauptfenster.h"
+#include "window/hauptfenster.h"
+#include "window/lang_load.h"
 
 #include <QAction>
 #include <QFontInfo>

@@ -1,10 +1,10 @@
 // The version frame: its layout and its usage terms.
-#include "frame_version.h"
+#include "frames/frame_version.h"
 
-#include "hauptfenster.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 #include "ui_frame_version.h"
 #include "ui_hauptfenster.h"
+#include "window/hauptfenster.h"
 
 #include <QScrollBar>
 #include <QTest>

@@ -1,14 +1,14 @@
 // The erase frame: pass counts, layout, file selection, erase runs over real files with their
 // fills, failures, and the abort request honoured between files.
-#include "frame_wipe.h"
+#include "frames/frame_wipe.h"
 
-#include "lang_texts.h"
-#include "hauptfenster.h"
+#include "logic/lang_texts.h"
 #include "platform/message_queue.h"
 #include "removable_fs.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 #include "ui_frame_wipe.h"
 #include "ui_hauptfenster.h"
+#include "window/hauptfenster.h"
 
 #include <QApplication>
 #include <QDir>

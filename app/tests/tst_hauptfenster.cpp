@@ -1,21 +1,20 @@
 // The main window: start-up with and without an engine, the error routine, the layout, the
 // side menu and its slide, where the keyboard goes, the navigation lock and the update logo.
-#include "hauptfenster.h"
+#include "window/hauptfenster.h"
 
-#include "constants.h"
-#include "frame_passgen.h"
-#include "frame_einstellungen.h"
-#include "frame_trv.h"
-#include "frame_trvmsg.h"
-#include "frame_version.h"
-#include "frame_wipe.h"
-#include "http_server.h"
-#include "lang_load.h"
-#include "lang_texts.h"
-#include "lng_dll.h"
+#include "frames/frame_einstellungen.h"
+#include "frames/frame_passgen.h"
+#include "frames/frame_trv.h"
+#include "frames/frame_trvmsg.h"
+#include "frames/frame_version.h"
+#include "frames/frame_wipe.h"
+#include "logic/constants.h"
+#include "logic/lang_texts.h"
+#include "modules/lng_dll.h"
+#include "modules/tervun_dll.h"
 #include "platform/file_query.h"
-#include "tervun_dll.h"
-#include "test_support.h"
+#include "tests/support/http_server.h"
+#include "tests/support/test_support.h"
 #include "ui_frame_einstellungen.h"
 #include "ui_frame_passgen.h"
 #include "ui_frame_trv.h"
@@ -23,6 +22,7 @@
 #include "ui_frame_version.h"
 #include "ui_frame_wipe.h"
 #include "ui_hauptfenster.h"
+#include "window/lang_load.h"
 
 #include <QAbstractButton>
 #include <QApplication>

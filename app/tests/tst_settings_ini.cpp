@@ -1,16 +1,16 @@
 // The settings file and the settings frame: what a start applies, what is written and when,
 // the listing of the language modules, and starts in folders that refuse the file.
-#include "frame_einstellungen.h"
-#include "frame_trv.h"
-#include "lang_texts.h"
-#include "lng_dll.h"
-#include "hauptfenster.h"
+#include "frames/frame_einstellungen.h"
+#include "frames/frame_trv.h"
+#include "logic/lang_texts.h"
+#include "modules/lng_dll.h"
 #include "platform/file_query.h"
-#include "settings_ini.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 #include "ui_frame_einstellungen.h"
 #include "ui_frame_trv.h"
 #include "ui_hauptfenster.h"
+#include "window/hauptfenster.h"
+#include "window/settings_ini.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

@@ -1,13 +1,13 @@
 // The frames reach the main window only through their window link: built without a window,
 // with a link that records, each frame asks for what the window is to do, in order.
-#include "crypt_frame.h"
-#include "frame_einstellungen.h"
-#include "frame_passgen.h"
-#include "test_support.h"
-#include "tervun_dll.h"
+#include "frames/crypt_frame.h"
+#include "frames/frame_einstellungen.h"
+#include "frames/frame_passgen.h"
+#include "frames/window_link.h"
+#include "modules/tervun_dll.h"
+#include "tests/support/test_support.h"
 #include "ui_frame_einstellungen.h"
 #include "ui_frame_passgen.h"
-#include "window_link.h"
 
 #include <QTest>
 

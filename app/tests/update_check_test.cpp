@@ -1,9 +1,9 @@
 // The update check: the text splitter, versions as text and their order, the version read of
 // listed files, and whole checks against a real HTTP server on the loopback interface.
-#include "update_check.h"
+#include "logic/update_check.h"
 
-#include "http_server.h"
-#include "test_support.h"
+#include "tests/support/http_server.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Whole numbers as text: the notations, the blanks in front, the ranges of decimal and
 // prefixed numbers, and everything that is no number.
-#include "whole_number.h"
+#include "logic/whole_number.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "widgets.h"
+#include "widgets/widgets.h"
 
 #include <QHash>
 #include <QImage>

@@ -2,7 +2,7 @@
 // frames, the slide between them, the program's error messages and the engine's start-up.
 #pragma once
 
-#include "app_dir.h"
+#include "logic/app_dir.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
-#include "hauptfenster_link.h"
+#include "window/hauptfenster_link.h"
 
-#include "hauptfenster.h"
-#include "lang_load.h"
-#include "settings_ini.h"
+#include "window/hauptfenster.h"
+#include "window/lang_load.h"
+#include "window/settings_ini.h"
 
 namespace {
 

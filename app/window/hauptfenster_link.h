@@ -2,6 +2,6 @@
 // it exists, to the language loader and to the settings file.
 #pragma once
 
-#include "window_link.h"
+#include "frames/window_link.h"
 
 window_link::TWindowLink &HauptfensterLink();

@@ -1,17 +1,17 @@
-#include "settings_ini.h"
+#include "window/settings_ini.h"
 
-#include "constants.h"
-#include "frame_einstellungen.h"
-#include "lang_load.h"
-#include "lang_texts.h"
-#include "lng_dll.h"
-#include "hauptfenster.h"
+#include "frames/frame_einstellungen.h"
+#include "logic/constants.h"
+#include "logic/lang_texts.h"
+#include "logic/text_convert.h"
+#include "modules/lng_dll.h"
 #include "platform/file_query.h"
 #include "platform/file_store.h"
 #include "platform/message_box.h"
-#include "text_convert.h"
 #include "ui_frame_einstellungen.h"
 #include "ui_hauptfenster.h"
+#include "window/hauptfenster.h"
+#include "window/lang_load.h"
 
 #include <QGuiApplication>
 #include <QScreen>

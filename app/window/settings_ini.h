@@ -2,7 +2,7 @@
 // chosen language module, kept from one run to the next.
 #pragma once
 
-#include "settings_file.h"
+#include "logic/settings_file.h"
 
 #include <string>
 

@@ -1,7 +1,5 @@
 #include "platform/file_dialog.h"
 
-#include "text_convert.h"
-
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -42,7 +40,7 @@ public:
 } // namespace
 
 QStringList NameFilters(std::string_view Filter) {
-    const QStringList Parts = text_convert::ToQString(Filter).split('|');
+    const QStringList Parts = QString::fromUtf8(Filter.data(), qsizetype(Filter.size())).split('|');
     QStringList Result;
     for (qsizetype i = 0; i + 1 < Parts.size(); i += 2) {
         QStringList Patterns = Parts[i + 1].split(';', Qt::SkipEmptyParts);

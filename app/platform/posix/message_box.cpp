@@ -1,7 +1,5 @@
 #include "platform/message_box.h"
 
-#include "text_convert.h"
-
 #include <QMessageBox>
 #include <QString>
 
@@ -11,7 +9,9 @@ namespace platform {
 
 namespace {
 
-using text_convert::ToQString;
+QString ToQString(std::u16string_view Text) {
+    return QString::fromUtf16(Text.data(), qsizetype(Text.size()));
+}
 
 MessageBoxHandler &Redirect() {
     static MessageBoxHandler Handler;

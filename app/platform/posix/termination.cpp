@@ -2,8 +2,6 @@
 // during its call, reads it and ends things in order.
 #include "platform/termination.h"
 
-#include "tervun_dll.h"
-
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -11,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -18,6 +17,7 @@ namespace {
 
 int SignalPipe[2] = {-1, -1};
 bool Requested = false;
+std::function<void()> Abort;
 
 void OnSignal(int) {
     const int Saved = errno;
@@ -31,8 +31,8 @@ void EndOperations() {
     while (::read(SignalPipe[0], Bytes, sizeof Bytes) > 0) {
     }
     Requested = true;
-    if (tervun_dll::TRVDllState == module_state::Ready)
-        tervun_dll::TervunAbort();
+    if (Abort)
+        Abort();
     // The engine returns at its next chunk. exit ends every running loop (a box's too, also
     // before the main loop runs, where quit does nothing), and every loop started after it
     // returns at once, so no box waits for an answer; quit then closes the window in the main
@@ -47,9 +47,10 @@ bool TerminationRequested() {
     return Requested;
 }
 
-void EndOperationsOnTermination() {
+void EndOperationsOnTermination(std::function<void()> AbortRunning) {
     if (SignalPipe[0] >= 0 || ::pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
+    Abort = std::move(AbortRunning);
     auto *Notifier =
         new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(Notifier, &QSocketNotifier::activated, Notifier, &EndOperations);

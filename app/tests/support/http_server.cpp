@@ -1,6 +1,6 @@
-#include "http_server.h"
+#include "tests/support/http_server.h"
 
-#include "update_check.h"
+#include "logic/update_check.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

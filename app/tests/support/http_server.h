@@ -2,8 +2,8 @@
 // refuses, and the seam that points the program's update check at either.
 #pragma once
 
-#include "hook_scope.h"
-#include "update_check.h"
+#include "logic/update_check.h"
+#include "tests/support/hook_scope.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,14 +1,14 @@
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
-#include "http_server.h"
-#include "lang_load.h"
-#include "lang_texts.h"
-#include "lng_dll.h"
+#include "logic/lang_texts.h"
+#include "logic/update_check.h"
+#include "modules/lng_dll.h"
+#include "modules/tervun_dll.h"
 #include "platform/file_query.h"
 #include "platform/timing.h"
-#include "settings_ini.h"
-#include "tervun_dll.h"
-#include "update_check.h"
+#include "tests/support/http_server.h"
+#include "window/lang_load.h"
+#include "window/settings_ini.h"
 
 #include <QDir>
 #include <QFile>

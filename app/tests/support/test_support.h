@@ -3,14 +3,14 @@
 // and the main window built as the program builds it.
 #pragma once
 
-#include "engine_fixture.h"
-#include "hook_scope.h"
-#include "lang_fixture.h"
-#include "hauptfenster.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/shell.h"
 #include "platform/timing.h"
+#include "tests/fixtures/engine_fixture.h"
+#include "tests/fixtures/lang_fixture.h"
+#include "tests/support/hook_scope.h"
+#include "window/hauptfenster.h"
 
 #include <QByteArray>
 #include <QString>
