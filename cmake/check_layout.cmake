@@ -1,7 +1,8 @@
 # The program's layers, read from the include lines (cmake -P):
 #   -DAPP=<app folder> -DQTCORE=<QtCore include folder> -DLOGIC=<sources of tervun_logic, |-joined>
 # The widget-free library includes Qt Core headers only and nothing of the widgets, the frames
-# or the window; the widgets and frames include nothing of the window.
+# or the window; the widgets and frames include nothing of the window; the window includes no
+# frame's form.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" LOGIC "${LOGIC}")
 file(GLOB window_headers RELATIVE ${APP}/window ${APP}/window/*.h)
@@ -51,6 +52,17 @@ foreach(source IN LISTS lower)
     get_filename_component(base ${name} NAME)
     if(base IN_LIST window_headers)
       string(APPEND faults "${source}: includes \"${name}\" of the main window\n")
+    endif()
+  endforeach()
+endforeach()
+
+# Each frame owns its form: the window reaches a frame's controls only through the frame.
+file(GLOB window_sources RELATIVE ${APP} ${APP}/window/*.h ${APP}/window/*.cpp)
+foreach(source IN LISTS window_sources)
+  includes_of(${APP}/${source} quoted angled)
+  foreach(name IN LISTS quoted)
+    if(name MATCHES "(^|/)ui_frame_")
+      string(APPEND faults "${source}: includes \"${name}\", the form of a frame\n")
     endif()
   endforeach()
 endforeach()

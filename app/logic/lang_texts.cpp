@@ -14,10 +14,10 @@ namespace lang_texts {
 namespace {
 
 bool IsKept16(int32_t Id) {
-    return (Id >= 500 && Id <= 513) || Id == 1525;
+    return KindOf(Id) == TextKind::Kept16;
 }
 bool IsKept8(int32_t Id) {
-    return Id == 403 || Id == 404;
+    return KindOf(Id) == TextKind::Kept8;
 }
 
 std::map<int32_t, std::u16string> &Texts16() {
@@ -31,8 +31,8 @@ std::map<int32_t, std::string> &Texts8() {
 }
 
 // What the window showed before modules had these ids; a module without them keeps it.
-const std::map<ProgramTextId, std::u16string_view> &BuiltInTexts() {
-    static const std::map<ProgramTextId, std::u16string_view> Texts = {
+const std::map<TextId, std::u16string_view> &BuiltInTexts() {
+    static const std::map<TextId, std::u16string_view> Texts = {
         {UpdateLogoCaption, u"Auf Updates prüfen"},
         {SettingsNotWritten, u"Die Einstellungsdatei konnte nicht geschrieben werden:"},
         {SettingsNotRead, u"Die Einstellungsdatei konnte nicht gelesen werden:"},
@@ -112,8 +112,8 @@ constexpr CauseText CauseTexts[] = {
     {ENOMEM, u"Nicht genügend Arbeitsspeicher", u"Not enough memory"},
 };
 
-std::map<ProgramTextId, std::u16string> &ProgramTexts() {
-    static std::map<ProgramTextId, std::u16string> Texts;
+std::map<TextId, std::u16string> &ProgramTexts() {
+    static std::map<TextId, std::u16string> Texts;
     return Texts;
 }
 
@@ -173,35 +173,37 @@ void SetLangMessageA(int32_t Id, std::string Text) {
         Texts8()[Id] = std::move(Text);
 }
 
+void KeepLangText(TextId Id) {
+    if (IsKept8(Id))
+        SetLangMessageA(Id, GetLangText(Id));
+    else
+        SetLangMessage(Id, GetLangTextW(Id));
+}
+
 void ClearLangMessages() {
     Texts16().clear();
     Texts8().clear();
     ProgramTexts().clear();
 }
 
-const ProgramTextId ProgramTextIds[14] = {
-    LanguageTag,      UpdateLogoCaption, SettingsNotWritten,  SettingsNotRead, SameSourceAndTarget,
-    UndecodableNames, UndefinedError,    LanguageFileMissing, OpenFilter,      SaveFilter,
-    EraseFilter,      CompiledOn,        MakersNotice,        UsageTerms};
-
-std::u16string BuiltInProgramText(ProgramTextId Id) {
+std::u16string BuiltInProgramText(TextId Id) {
     const auto Found = BuiltInTexts().find(Id);
     return Found == BuiltInTexts().end() ? std::u16string() : std::u16string(Found->second);
 }
 
-std::u16string ProgramTextW(ProgramTextId Id) {
+std::u16string ProgramTextW(TextId Id) {
     const auto Found = ProgramTexts().find(Id);
     return Found == ProgramTexts().end() ? BuiltInProgramText(Id) : Found->second;
 }
 
-std::string ProgramText(ProgramTextId Id) {
+std::string ProgramText(TextId Id) {
     return text_convert::ToUtf8(ProgramTextW(Id));
 }
 
 void KeepProgramTexts() {
     if (lng_dll::LngDllState != module_state::Ready)
         return;
-    for (ProgramTextId Id : ProgramTextIds) {
+    for (TextId Id : ProgramTextIds) {
         const char16_t *Text = lng_dll::TRVLangIDW(Id);
         if (Text != nullptr)
             ProgramTexts()[Id] = Text;

@@ -1,19 +1,72 @@
-// The language texts: the texts kept for later messages, by text id, and the two getters that
-// copy a text out of the loaded language module. The kept texts stay empty until a module is
-// applied; the language loader (lang_load.h) writes them, the main window and the frames read
-// them. No widgets.
+// The language texts: the text ids by name, the texts kept for later messages, and the two
+// getters that copy a text out of the loaded language module. The kept texts stay empty until
+// a module is applied; the language loader (lang_load.h) writes them, the main window and the
+// frames read them. No widgets.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace lang_texts {
 
-// The 16-bit kept text of Id (500 to 513, 1525); empty for any other id and before a module
-// was applied.
+// Every text id by name (text_ids.def). The getters and setters below take any 32-bit id.
+enum TextId : int32_t {
+#define TERVUN_TEXT(Name, Number, Kind, Arguments) Name = Number,
+#include "text_ids.def"
+#undef TERVUN_TEXT
+};
+
+// How a text is used (text_ids.def): written to its control only, also kept as UTF-8, kept as
+// UTF-16 for a later message, or the program's own text with a built-in fallback.
+enum class TextKind { Shown, Kept8, Kept16, Program };
+
+struct TextEntry {
+    TextId Id;
+    TextKind Kind;
+};
+
+// Every entry of the list, in its order.
+inline constexpr TextEntry TextEntries[] = {
+#define TERVUN_TEXT(Name, Number, Kind, Arguments) {Name, TextKind::Kind},
+#include "text_ids.def"
+#undef TERVUN_TEXT
+};
+
+// The kind of Id; nothing for an id without an entry.
+constexpr std::optional<TextKind> KindOf(int32_t Id) {
+    for (const TextEntry &Entry : TextEntries)
+        if (Entry.Id == Id)
+            return Entry.Kind;
+    return std::nullopt;
+}
+
+// The ids of one kind, in the order of the list.
+template <TextKind Kind> constexpr auto IdsOf() {
+    constexpr std::size_t Count = std::count_if(std::begin(TextEntries), std::end(TextEntries),
+                                                [](const TextEntry &E) { return E.Kind == Kind; });
+    std::array<TextId, Count> Ids{};
+    std::size_t At = 0;
+    for (const TextEntry &Entry : TextEntries)
+        if (Entry.Kind == Kind)
+            Ids[At++] = Entry.Id;
+    return Ids;
+}
+
+// The kept 16-bit messages, in the order they are kept.
+inline constexpr auto KeptMessageIds = IdsOf<TextKind::Kept16>();
+// The program's own texts beyond the others, kept like the messages. A module that has none of
+// them (one of the first modules) leaves the built-in German texts. Ascending.
+inline constexpr auto ProgramTextIds = IdsOf<TextKind::Program>();
+
+// The 16-bit kept text of Id (a Kept16 id); empty for any other id and before a module was
+// applied.
 std::u16string LangMessage(int32_t Id);
-// The 8-bit (UTF-8) kept text of Id (403, 404); empty otherwise.
+// The 8-bit (UTF-8) kept text of Id (a Kept8 id); empty otherwise.
 std::string LangMessageA(int32_t Id);
 
 // The text of Id from the loaded module, copied up to its first zero unit (null gives an empty
@@ -22,34 +75,15 @@ std::u16string GetLangTextW(int32_t Id);
 // The same text as UTF-8.
 std::string GetLangText(int32_t Id);
 
-// The program's own texts beyond the ids above, kept by id like the messages. A module that
-// has none of them (one of the first modules) leaves the built-in German texts.
-enum ProgramTextId : int32_t {
-    LanguageTag = 800, // "de", "en"; no built-in text: the system's locale stays
-    UpdateLogoCaption = 801,
-    SettingsNotWritten = 810,
-    SettingsNotRead = 811,
-    SameSourceAndTarget = 812,
-    UndecodableNames = 813,
-    UndefinedError = 815,
-    LanguageFileMissing = 816,
-    OpenFilter = 820,
-    SaveFilter = 821,
-    EraseFilter = 822,
-    CompiledOn = 830,
-    MakersNotice = 831,
-    UsageTerms = 840,
-};
-// Every id of ProgramTextId, ascending.
-extern const ProgramTextId ProgramTextIds[14];
-
 // The kept text of Id as the last applied module gave it, else the built-in German text.
-std::u16string ProgramTextW(ProgramTextId Id);
-std::string ProgramText(ProgramTextId Id);
+std::u16string ProgramTextW(TextId Id);
+std::string ProgramText(TextId Id);
 // The built-in German text of Id; empty for the language tag.
-std::u16string BuiltInProgramText(ProgramTextId Id);
+std::u16string BuiltInProgramText(TextId Id);
 // Keeps the loaded module's text of every program id; ids it lacks fall back to built-in.
 void KeepProgramTexts();
+// Keeps the loaded module's text of Id, a Kept8 or Kept16 id, in its form.
+void KeepLangText(TextId Id);
 
 // True when the default locale is German. The texts built into the program that no module
 // carries speak German then and English for every other language; applying a module with a

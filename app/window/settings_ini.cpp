@@ -2,16 +2,14 @@
 
 #include "constants.h"
 #include "frame_einstellungen.h"
+#include "hauptfenster.h"
 #include "lang_load.h"
 #include "lang_texts.h"
 #include "lng_dll.h"
-#include "hauptfenster.h"
 #include "platform/file_query.h"
 #include "platform/file_store.h"
 #include "platform/message_box.h"
 #include "text_convert.h"
-#include "ui_frame_einstellungen.h"
-#include "ui_hauptfenster.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -33,7 +31,7 @@ constexpr int TitleBarHeight = 30;
 constexpr std::size_t MaxSettingsSize = std::size_t(1) << 20;
 
 // The cause in the language applied, as the heading: strerror would speak the system's.
-void ShowFileError(lang_texts::ProgramTextId What, const std::string &Path, int Cause) {
+void ShowFileError(lang_texts::TextId What, const std::string &Path, int Cause) {
     const std::u16string Text = lang_texts::ProgramTextW(What) + u"\n" +
                                 text_convert::ToUtf16(Path) + u"\n\n" +
                                 lang_texts::FileErrorText(Cause);
@@ -66,7 +64,7 @@ Qt::WindowState WindowStateOf(int32_t Number) {
 }
 
 void ApplyLanguage(const std::string &Name) {
-    TFrame_Einstellungen &Frame = *Hauptfenster->form().Frame_Einstellungen1;
+    TFrame_Einstellungen &Frame = Hauptfenster->SettingsFrame();
     // The box matches without regard to letter case; of several matches the entry of exactly
     // that name, else the last one.
     const std::string Wanted = settings_file::UpperAscii(Name);
@@ -87,7 +85,7 @@ void ApplyLanguage(const std::string &Name) {
     lang_texts::LoadLanguage(INIData.ClientLanguage);
     // Selecting is no user choice, so the box's change handler does not run.
     if (Match >= 0)
-        Frame.form().CB_Sprache->setCurrentIndex(Match);
+        Frame.SelectLanguage(Match);
 }
 
 // The largest client area the file may ask for: the desktop as far as windows may cover it,
@@ -154,8 +152,8 @@ bool StoreSettings(const std::string &Path, int &Cause) {
         INIData.ClientState = 0;
     }
 
-    const TFrame_Einstellungen &Frame = *W.form().Frame_Einstellungen1;
-    const int Index = Frame.form().CB_Sprache->currentIndex();
+    const TFrame_Einstellungen &Frame = W.SettingsFrame();
+    const int Index = Frame.SelectedLanguage();
     if (Index >= 0 && std::size_t(Index) < Frame.LangFiles.size())
         INIData.ClientLanguage = Frame.LangFiles[std::size_t(Index)];
 
