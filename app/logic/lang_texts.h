@@ -1,6 +1,6 @@
 // The language texts: the text ids by name, the texts kept for later messages, and the two
 // getters that copy a text out of the loaded language module. The kept texts stay empty until
-// a module is applied; the language loader (lang_load.h) writes them, the main window and the
+// a module is applied; applying one (lang_load.h) writes them, the main window and the
 // frames read them. No widgets.
 #pragma once
 
@@ -94,7 +94,7 @@ bool DefaultLocaleIsGerman();
 // "Systemfehler N" / "System error N". Unlike strerror, never the system's language.
 std::u16string FileErrorText(int Code);
 
-// Written by the language loader only; ids outside the kept sets are ignored.
+// Written only while a module is applied; ids outside the kept sets are ignored.
 void SetLangMessage(int32_t Id, std::u16string Text);
 void SetLangMessageA(int32_t Id, std::string Text);
 // Empties every kept text; the program texts go back to the built-in ones.
