@@ -20,6 +20,8 @@ packages=(
   # The engine and eraser tests on FAT and exFAT images: mkfs, and FUSE mounts where the kernel
   # has no driver.
   dosfstools exfatprogs fusefat exfat-fuse
+  # The eraser tests on btrfs and xfs images (copy-on-write, reflink copies).
+  btrfs-progs xfsprogs
   # Qt's translations of its own buttons and dialogs, loaded for the system's language.
   qt6-translations-l10n
   # The settings tests build a German and an English locale (localedef) and read the C

@@ -1,5 +1,6 @@
 // A FAT or exFAT file system in an image file, mounted for a test: through the kernel's loop
 // mount where the kernel has the driver (as root), else through FUSE (fusefat, exfat-fuse).
+// btrfs and xfs images, for the copy-on-write cases, only through the kernel's loop mount.
 // Where neither can be had, mounted() is false and skip_reason() says why.
 #pragma once
 
@@ -13,10 +14,20 @@
 
 namespace tervun_testing {
 
-enum class RemovableFs { fat, exfat };
+enum class RemovableFs { fat, exfat, btrfs, xfs };
 
 inline const char *fs_name(RemovableFs kind) {
-    return kind == RemovableFs::fat ? "FAT" : "exFAT";
+    switch (kind) {
+    case RemovableFs::fat:
+        return "FAT";
+    case RemovableFs::exfat:
+        return "exFAT";
+    case RemovableFs::btrfs:
+        return "btrfs";
+    case RemovableFs::xfs:
+        return "xfs";
+    }
+    return "?";
 }
 
 class MountedImage {
@@ -32,16 +43,28 @@ public:
         dir_ = base_ + "/mnt";
         std::filesystem::create_directory(dir_);
         const bool fat = kind == RemovableFs::fat;
-        if (!run("truncate -s 96M " + image_) ||
-            !run(std::string(fat ? "mkfs.vfat " : "mkfs.exfat ") + image_)) {
-            reason_ = std::string("cannot make a ") + fs_name(kind) + " image (" +
-                      (fat ? "mkfs.vfat" : "mkfs.exfat") + " missing?)";
+        const bool loop_only = kind == RemovableFs::btrfs || kind == RemovableFs::xfs;
+        const std::string driver = fat                          ? "vfat"
+                                   : kind == RemovableFs::exfat ? "exfat"
+                                   : kind == RemovableFs::btrfs ? "btrfs"
+                                                                : "xfs";
+        const std::string mkfs = "mkfs." + driver;
+        // mkfs.xfs makes nothing below 300 MB, mkfs.btrfs below about 110 MB; images are sparse.
+        const std::string size = kind == RemovableFs::xfs     ? "300M"
+                                 : kind == RemovableFs::btrfs ? "128M"
+                                                              : "96M";
+        if (!run("truncate -s " + size + " " + image_) || !run(mkfs + " " + image_)) {
+            reason_ =
+                std::string("cannot make a ") + fs_name(kind) + " image (" + mkfs + " missing?)";
             return;
         }
-        const std::string driver = fat ? "vfat" : "exfat";
         if (::geteuid() == 0 && kernel_has(driver) &&
             run("mount -t " + driver + " -o loop " + image_ + " " + dir_)) {
             unmount_ = "umount " + dir_;
+        } else if (loop_only) {
+            reason_ = std::string("cannot mount a ") + fs_name(kind) +
+                      " image here (needs root and the kernel's " + driver + " driver)";
+            return;
         } else if (fat && run("fusefat -o rw+ " + image_ + " " + dir_)) {
             unmount_ = "fusermount -u " + dir_;
         } else if (!fat && ::geteuid() == 0 && attach_loop() &&
@@ -58,11 +81,7 @@ public:
             reason_ = std::string("the ") + fs_name(kind) + " mount did not appear";
     }
     ~MountedImage() {
-        if (!unmount_.empty()) {
-            // A FUSE daemon may still hold the mount for a moment after the last file closed.
-            for (int attempt = 0; attempt < 50 && !run(unmount_); ++attempt)
-                ::usleep(100000);
-        }
+        unmount();
         if (!loop_.empty())
             run("losetup -d " + loop_);
         std::error_code ec;
@@ -77,6 +96,20 @@ public:
     // The mounted file system's root.
     const std::string &path() const { return dir_; }
     RemovableFs kind() const { return kind_; }
+    // The image file, whose bytes hold what the file system left on its device.
+    const std::string &image() const { return image_; }
+
+    // Ends the mount early, so that every write has reached the image; true when it ended.
+    bool unmount() {
+        // A FUSE daemon may still hold the mount for a moment after the last file closed.
+        for (int attempt = 0; attempt < 50 && !unmount_.empty(); ++attempt) {
+            if (run(unmount_))
+                unmount_.clear();
+            else
+                ::usleep(100000);
+        }
+        return unmount_.empty();
+    }
 
 private:
     static bool run(const std::string &command) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times Tervun's start to its mapped window and measures its peak resident memory with a normal
-# settings file and with one that asks for a huge window (CLIENTWIDTH=99999999999), in turns,
-# on a virtual X display, and prints the medians. Goal: the huge file starts as fast as the
-# normal one, within 20 MB of its memory.
+# settings file, with one that asks for a huge window (CLIENTWIDTH=99999999999) and with 1 MiB
+# of language lines (32,768, German and English in turn), in turns, on a virtual X display, and
+# prints the medians. Goals: the huge file starts as fast as the normal one, within 20 MB of its
+# memory; the file of language lines within a second of the normal one.
 #
 # usage: app/bench/settings_size_bench.sh [-b BIN_DIR] [-r RUNS]
 #   defaults: build/default/bin, 5 runs
@@ -36,10 +37,16 @@ export http_proxy=http://127.0.0.1:9 HTTP_PROXY=http://127.0.0.1:9
 
 normal='CLIENTHEIGHT=600\r\nCLIENTWIDTH=900\r\nCLIENTXPOS=100\r\nCLIENTYPOS=100\r\nCLIENTSTATE=0\r\nCLIENTLANGUAGE=lng.german.so\r\n'
 huge='CLIENTHEIGHT=99999999999\r\nCLIENTWIDTH=99999999999\r\nCLIENTXPOS=100\r\nCLIENTYPOS=100\r\nCLIENTSTATE=0\r\nCLIENTLANGUAGE=lng.german.so\r\n'
-for kind in normal huge; do
+kinds=(normal huge languages)
+for kind in "${kinds[@]}"; do
     mkdir -p "$work/$kind"
-    cp -P "$bin"/Tervun "$bin"/libtrvcore.so* "$bin"/lng.german.so "$work/$kind"/
+    cp -P "$bin"/Tervun "$bin"/libtrvcore.so* "$bin"/lng.german.so "$bin"/lng.english.so \
+        "$work/$kind"/
 done
+# 32 bytes a line: exactly 1 MiB, the most that is read; the last line names English.
+languages=$(for _ in $(seq 1 16384); do
+    printf 'CLIENTLANGUAGE=lng.german.so\\r\\n  CLIENTLANGUAGE=lng.english.so \\r\\n'
+done)
 
 # Milliseconds to the mapped window, and the peak resident memory in kB of a start that is
 # ended two seconds after its window appeared.
@@ -59,13 +66,13 @@ median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 start_ms normal >/dev/null # warms the caches
 declare -A times rss
 for round in $(seq 1 "$runs"); do
-    for kind in normal huge; do
+    for kind in "${kinds[@]}"; do
         times[$kind]+="$(start_ms $kind) "
         rss[$kind]+="$(peak_kb $kind) "
     done
 done
 echo "start to mapped window and peak RSS, $runs runs each"
-for kind in normal huge; do
+for kind in "${kinds[@]}"; do
     t=$(printf '%s\n' ${times[$kind]} | median)
     m=$(printf '%s\n' ${rss[$kind]} | median)
     echo "  $kind: times ${times[$kind]}ms; median $t ms, peak RSS median $((${m%.*} / 1024)) MB"

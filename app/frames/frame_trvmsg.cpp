@@ -1,8 +1,12 @@
 #include "frame_trvmsg.h"
 
+#include "constants.h"
 #include "crypt_frame.h"
+#include "lang_texts.h"
 #include "message_cipher.h"
+#include "platform/message_box.h"
 #include "secure_wipe.h"
+#include "text_convert.h"
 #include "ui_frame_trvmsg.h"
 #include "window_link.h"
 
@@ -10,6 +14,7 @@
 #include <QPalette>
 #include <QString>
 #include <QStringView>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <cstdint>
@@ -84,6 +89,17 @@ void ShowError(uint8_t Code) {
     window_link::Fehler(Code);
 }
 
+// The memo's whole text replaced as one step that Undo takes back, so that a decryption with
+// the wrong passphrase loses nothing. (setPlainText empties the undo history.)
+void ReplaceUndoable(QPlainTextEdit &Memo, const QString &Text) {
+    QTextCursor Cursor(Memo.document());
+    Cursor.beginEditBlock();
+    Cursor.select(QTextCursor::Document);
+    Cursor.insertText(Text);
+    Cursor.endEditBlock();
+    Memo.moveCursor(QTextCursor::Start);
+}
+
 } // namespace
 
 TFrame_TervunMSG::TFrame_TervunMSG(QWidget *Parent)
@@ -146,6 +162,13 @@ void TFrame_TervunMSG::B_EncodeClick(QObject *) {
         ShowError(fehler::TooLong);
         return;
     }
+    // Without a passphrase anyone with the program could read the message.
+    if (EngineDataPAS.Passphrase1.empty() && EngineDataPAS.Passphrase2.empty()) {
+        platform::MessageBox(window(), lang_texts::ProgramTextW(lang_texts::PassphraseNeeded),
+                             text_convert::ToUtf16(constants::_caption),
+                             platform::MB_OK | platform::MB_ICONWARNING);
+        return;
+    }
     EnableButtons(false);
 
     tervun_dll::RefreshEngineSettings(EngineData, EngineDataPAS);
@@ -164,6 +187,7 @@ void TFrame_TervunMSG::B_EncodeClick(QObject *) {
     Message += u'\n';
     Message += QLatin1StringView(MessageMarkers.End);
     Message += u'\n';
+    // Emptying the undo history with it: no Undo gives back the plaintext.
     ui->MNachricht->setPlainText(Message);
 
     EnableButtons(true);
@@ -207,7 +231,7 @@ void TFrame_TervunMSG::B_DecodeClick(QObject *) {
     const auto B = int64_t(Block.size());
     if ((B + 4) / 3 * 4 > MaxBlockBase64) {
         // The lines around the block are gone all the same.
-        ui->MNachricht->setPlainText(JoinLines(BlockLines, u"\n"));
+        ReplaceUndoable(*ui->MNachricht, JoinLines(BlockLines, u"\n"));
         ShowError(fehler::TooLong);
         EnableButtons(true);
         return;
@@ -217,7 +241,7 @@ void TFrame_TervunMSG::B_DecodeClick(QObject *) {
     std::string Text = message_cipher::DecodeMessage(EngineData, Block);
     QString Shown = QString::fromStdString(Text);
     secure_wipe::Wipe(Text);
-    ui->MNachricht->setPlainText(Shown);
+    ReplaceUndoable(*ui->MNachricht, Shown);
     secure_wipe::Wipe(Shown);
 
     EnableButtons(true);
@@ -228,10 +252,20 @@ void TFrame_TervunMSG::B_EinstellungenClick(QObject *) {
 }
 
 void TFrame_TervunMSG::EnableButtons(bool Enable) {
+    // A disabled control loses the keyboard, and with every control here disabled nothing
+    // takes it: it comes back where it was, so that Ctrl+Z reaches the memo afterwards.
+    if (!Enable) {
+        QWidget *Focus = window()->focusWidget();
+        FocusBefore = Focus != nullptr && isAncestorOf(Focus) ? Focus : nullptr;
+    }
     for (QWidget *Widget : std::initializer_list<QWidget *>{
              ui->MNachricht, ui->B_Clear, ui->B_Encode, ui->B_Decode, ui->B_Einstellungen})
         Widget->setEnabled(Enable);
     window_link::EnableButtons(Enable);
+    if (Enable && FocusBefore != nullptr) {
+        FocusBefore->setFocus(Qt::OtherFocusReason);
+        FocusBefore = nullptr;
+    }
 }
 
 void TFrame_TervunMSG::FrameResize(QObject *) {

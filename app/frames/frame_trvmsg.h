@@ -4,6 +4,8 @@
 #include "frame_base.h"
 #include "tervun_dll.h"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace Ui {
@@ -40,4 +42,6 @@ public:
 
 private:
     std::unique_ptr<Ui::TFrame_TervunMSG> ui;
+    // The control that had the keyboard when the controls were disabled.
+    QPointer<QWidget> FocusBefore;
 };

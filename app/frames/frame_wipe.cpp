@@ -159,6 +159,7 @@ void TFrame_Wipe::B_WipeFileClick(QObject *) {
         if (Result != 0)
             window_link::Fehler(Result == 1   ? fehler::FileNotFound
                                 : Result == 2 ? fehler::FileNotAccessible
+                                : Result == 4 ? fehler::EraseKeepsCopies
                                               : fehler::EraseFailed);
 
         const double Percent = double(I + 1) * 100.0 / double(Count);

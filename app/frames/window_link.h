@@ -19,6 +19,8 @@ inline constexpr uint8_t EngineVersion = 7;
 inline constexpr uint8_t LanguageMissing = 8;
 inline constexpr uint8_t TooLong = 9;
 inline constexpr uint8_t EraseFailed = 10;
+// The eraser refused a file whose file system keeps old copies of its data.
+inline constexpr uint8_t EraseKeepsCopies = 11;
 } // namespace fehler
 
 namespace window_link {

@@ -6,7 +6,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <map>
 
 namespace lang_texts {
@@ -30,55 +32,34 @@ std::map<int32_t, std::string> &Texts8() {
     return Texts;
 }
 
-// What the window showed before modules had these ids; a module without them keeps it.
-const std::map<TextId, std::u16string_view> &BuiltInTexts() {
-    static const std::map<TextId, std::u16string_view> Texts = {
-        {UpdateLogoCaption, u"Auf Updates prüfen"},
-        {SettingsNotWritten, u"Die Einstellungsdatei konnte nicht geschrieben werden:"},
-        {SettingsNotRead, u"Die Einstellungsdatei konnte nicht gelesen werden:"},
-        {SameSourceAndTarget, u"Quelldatei und Zieldatei sind dieselbe Datei. Sie würde beim "
-                              u"Schreiben zerstört; bitte wählen Sie eine andere Zieldatei."},
-        {UndecodableNames,
-         u"Der Name dieser Datei(en) ist kein gültiger UTF-8-Text. Unter dem angezeigten Namen "
-         u"liegt eine andere oder keine Datei, daher wird nichts damit getan. Bitte benennen Sie "
-         u"die Datei(en) um:"},
-        {UndefinedError, u"undefinierter Fehler"},
-        {LanguageFileMissing,
-         u"Die Sprachdatei wurde nicht gefunden. Bitte installieren Sie das Programm neu."},
-        {OpenFilter,
-         u"Alle|*.*|Anwendung (.exe)|*.exe|Bibliothek (.dll)|*.dll|Tervun (.trv)|*.trv"},
-        {SaveFilter, u"Alle|*.*|Tervun (.trv)|*.trv"},
-        {EraseFilter, u"Alle|*.*"},
-        {CompiledOn, u"Kompiliert am: 04.02.2018"},
-        {MakersNotice, u"Copyright \u00a9 2018 die Entwickler von TERVUN Kestrum.\n"
-                       u"Alle Rechte vorbehalten."},
-        {UsageTerms, uR"(Nutzungsbedingungen für TERVUN Kestrum
+struct LangText {
+    int32_t Id;
+    const char16_t *TextW;
+    const char *TextA;
+};
 
-1. Geltungsbereich
-Diese Bedingungen gelten für die Nutzung des Programms TERVUN Kestrum einschließlich der Bibliothek trvcore, der Crypt Engine und der Sprachdateien (zusammen "die Software").
+// The texts of the German and the English module, from the same files; sorted by id.
+namespace german {
+#include "german_texts.h"
+}
+namespace english {
+#include "english_texts.h"
+}
 
-2. Nutzungsrecht
-Sie dürfen die Software auf beliebig vielen eigenen Rechnern installieren und für private wie berufliche Zwecke unentgeltlich nutzen.
+template <std::size_t N> std::u16string_view Find(const LangText (&Table)[N], int32_t Id) {
+    const auto Found =
+        std::lower_bound(std::begin(Table), std::end(Table), Id,
+                         [](const LangText &Text, int32_t Wanted) { return Text.Id < Wanted; });
+    return Found != std::end(Table) && Found->Id == Id ? Found->TextW : u"";
+}
 
-3. Weitergabe
-Die Software darf nur vollständig, unverändert und zusammen mit diesen Nutzungsbedingungen weitergegeben werden. Ein Entgelt für die Weitergabe selbst darf nicht verlangt werden.
-
-4. Verantwortung für Schlüssel und Daten
-Verschlüsselte Dateien und Nachrichten lassen sich nur mit denselben Passphrasen und derselben Matrix wieder entschlüsseln. Bewahren Sie Passphrasen sorgfältig auf; verlorene Passphrasen können nicht wiederhergestellt werden. Sicher gelöschte Dateien sind endgültig verloren. Legen Sie vor dem Verschlüsseln und Löschen Sicherungskopien wichtiger Daten an.
-
-5. Gewährleistung
-Die Software wird so bereitgestellt, wie sie ist, ohne Zusicherung bestimmter Eigenschaften und ohne Gewähr für ihre Eignung zu einem bestimmten Zweck.
-
-6. Haftung
-Für Schäden, die aus der Nutzung oder der Unmöglichkeit der Nutzung der Software entstehen, insbesondere für Datenverlust, wird nur bei Vorsatz und grober Fahrlässigkeit gehaftet, soweit gesetzlich zulässig.
-
-7. Gesetzliche Bestimmungen
-Beachten Sie die in Ihrem Land geltenden Vorschriften über die Nutzung und die Ausfuhr von Verschlüsselungssoftware.
-
-8. Schlussbestimmungen
-Sollte eine dieser Bestimmungen unwirksam sein, bleibt die Wirksamkeit der übrigen Bestimmungen unberührt.)"},
-    };
-    return Texts;
+// The window's texts are built in German, as its forms are. A box's text is built in the
+// language DefaultLocaleIsGerman picks, so that no box is blank or in a language the user may
+// not read where no module can be loaded.
+std::u16string_view BuiltIn(int32_t Id) {
+    const bool Box = IsKept16(Id) || (Id >= SettingsNotWritten && Id <= PassphraseNeeded);
+    return !Box || DefaultLocaleIsGerman() ? Find(german::LangTexts, Id)
+                                           : Find(english::LangTexts, Id);
 }
 
 struct CauseText {
@@ -87,7 +68,8 @@ struct CauseText {
     std::u16string_view English;
 };
 
-// The causes met in reading or replacing the program's own small files.
+// The causes met in reading or replacing the program's own small files: every one that opening,
+// reading, writing, syncing, closing and renaming a file can give on Linux.
 constexpr CauseText CauseTexts[] = {
     {platform::NotARegularFile,
      u"Keine gewöhnliche Datei (ein Ordner, ein Gerät oder eine andere Sonderdatei)",
@@ -110,6 +92,41 @@ constexpr CauseText CauseTexts[] = {
     {EMFILE, u"Zu viele offene Dateien", u"Too many open files"},
     {ENFILE, u"Zu viele offene Dateien", u"Too many open files"},
     {ENOMEM, u"Nicht genügend Arbeitsspeicher", u"Not enough memory"},
+    // A socket, or a device without its driver or hardware.
+    {ENXIO, u"Kein solches Gerät oder keine solche Adresse", u"No such device or address"},
+    {ENODEV, u"Kein solches Gerät", u"No such device"},
+    {EOPNOTSUPP, u"Das Dateisystem unterstützt diesen Vorgang nicht",
+     u"The file system does not support this operation"},
+    {EINTR, u"Der Vorgang wurde durch ein Signal unterbrochen",
+     u"The operation was interrupted by a signal"},
+    {EAGAIN, u"Die Datei ist vorübergehend nicht verfügbar; bitte versuchen Sie es erneut",
+     u"The file is temporarily unavailable; please try again"},
+    {ESTALE, u"Die Datei auf dem Netzlaufwerk ist nicht mehr gültig",
+     u"The file on the network drive is no longer valid"},
+    {EOVERFLOW, u"Die Datei ist zu groß für diesen Zugriff",
+     u"The file is too large for this access"},
+    {EEXIST, u"Die Datei ist bereits vorhanden", u"The file already exists"},
+    {EINVAL, u"Das Dateisystem lehnt diesen Zugriff ab", u"The file system refuses this access"},
+    {EFAULT, u"Ungültige Speicheradresse", u"Bad memory address"},
+    {EBADF, u"Die Datei ist nicht mehr geöffnet", u"The file is no longer open"},
+    {EXDEV, u"Die Datei liegt auf einem anderen Dateisystem",
+     u"The file lies on another file system"},
+    {EMLINK, u"Zu viele Verknüpfungen", u"Too many links"},
+    {ENOTEMPTY, u"Der Ordner ist nicht leer", u"The folder is not empty"},
+    {EPIPE, u"Die Gegenseite hat die Verbindung geschlossen",
+     u"The other side closed the connection"},
+    {EDESTADDRREQ, u"Kein Ziel für diesen Zugriff angegeben",
+     u"No destination given for this access"},
+    // A FUSE file system whose program has ended.
+    {ENOTCONN, u"Die Verbindung zum Dateisystem besteht nicht mehr",
+     u"The connection to the file system is gone"},
+    // An encrypted folder whose key is not loaded.
+    {ENOKEY, u"Der Schlüssel des verschlüsselten Ordners ist nicht geladen",
+     u"The key of the encrypted folder is not loaded"},
+    // What file systems report for damaged data.
+    {EUCLEAN, u"Das Dateisystem ist beschädigt", u"The file system is damaged"},
+    {EBADMSG, u"Die Daten auf dem Datenträger sind beschädigt",
+     u"The data on the drive is damaged"},
 };
 
 std::map<TextId, std::u16string> &ProgramTexts() {
@@ -154,8 +171,10 @@ std::string GetLangText(int32_t Id) {
 }
 
 std::u16string LangMessage(int32_t Id) {
+    if (!IsKept16(Id))
+        return {};
     const auto Found = Texts16().find(Id);
-    return Found == Texts16().end() ? std::u16string() : Found->second;
+    return Found == Texts16().end() ? std::u16string(BuiltIn(Id)) : Found->second;
 }
 
 std::string LangMessageA(int32_t Id) {
@@ -187,8 +206,8 @@ void ClearLangMessages() {
 }
 
 std::u16string BuiltInProgramText(TextId Id) {
-    const auto Found = BuiltInTexts().find(Id);
-    return Found == BuiltInTexts().end() ? std::u16string() : std::u16string(Found->second);
+    // Without a module the system's locale stays.
+    return Id == LanguageTag ? std::u16string() : std::u16string(BuiltIn(Id));
 }
 
 std::u16string ProgramTextW(TextId Id) {

@@ -1,7 +1,7 @@
 // The language texts: the text ids by name, the texts kept for later messages, and the two
-// getters that copy a text out of the loaded language module. The kept texts stay empty until
-// a module is applied; applying one (lang_load.h) writes them, the main window and the
-// frames read them. No widgets.
+// getters that copy a text out of the loaded language module. Until a module is applied the
+// messages are the built-in ones; applying one (lang_load.h) writes them, the main window and
+// the frames read them. No widgets.
 #pragma once
 
 #include <algorithm>
@@ -60,11 +60,12 @@ template <TextKind Kind> constexpr auto IdsOf() {
 // The kept 16-bit messages, in the order they are kept.
 inline constexpr auto KeptMessageIds = IdsOf<TextKind::Kept16>();
 // The program's own texts beyond the others, kept like the messages. A module that has none of
-// them (one of the first modules) leaves the built-in German texts. Ascending.
+// them (one of the first modules) leaves the built-in texts. Ascending.
 inline constexpr auto ProgramTextIds = IdsOf<TextKind::Program>();
 
-// The 16-bit kept text of Id (a Kept16 id); empty for any other id and before a module was
-// applied.
+// The 16-bit kept text of Id (a Kept16 id); empty for any other id. Before a module was
+// applied, the built-in text in the language DefaultLocaleIsGerman picks, so that no box is
+// ever blank.
 std::u16string LangMessage(int32_t Id);
 // The 8-bit (UTF-8) kept text of Id (a Kept8 id); empty otherwise.
 std::string LangMessageA(int32_t Id);
@@ -75,19 +76,21 @@ std::u16string GetLangTextW(int32_t Id);
 // The same text as UTF-8.
 std::string GetLangText(int32_t Id);
 
-// The kept text of Id as the last applied module gave it, else the built-in German text.
+// The kept text of Id as the last applied module gave it, else the built-in text.
 std::u16string ProgramTextW(TextId Id);
 std::string ProgramText(TextId Id);
-// The built-in German text of Id; empty for the language tag.
+// The built-in text of Id: the German module's; for the texts of boxes (SettingsNotWritten to
+// PassphraseNeeded), the English module's unless the default locale is German. Empty for the
+// language tag.
 std::u16string BuiltInProgramText(TextId Id);
 // Keeps the loaded module's text of every program id; ids it lacks fall back to built-in.
 void KeepProgramTexts();
 // Keeps the loaded module's text of Id, a Kept8 or Kept16 id, in its form.
 void KeepLangText(TextId Id);
 
-// True when the default locale is German. The texts built into the program that no module
-// carries speak German then and English for every other language; applying a module with a
-// language tag sets the default locale (lang_load.h), before that it is the system's.
+// True when the default locale is German. The boxes' texts built into the program speak
+// German then and English for every other language; applying a module with a language tag
+// sets the default locale (lang_load.h), before that it is the system's.
 bool DefaultLocaleIsGerman();
 // The cause of a failed file access in words, in the language DefaultLocaleIsGerman picks:
 // an errno value or platform::NotARegularFile. A cause without words of its own gives
@@ -97,7 +100,7 @@ std::u16string FileErrorText(int Code);
 // Written only while a module is applied; ids outside the kept sets are ignored.
 void SetLangMessage(int32_t Id, std::u16string Text);
 void SetLangMessageA(int32_t Id, std::string Text);
-// Empties every kept text; the program texts go back to the built-in ones.
+// Forgets every kept text: the messages and the program texts go back to the built-in ones.
 void ClearLangMessages();
 
 // The run-time library's format with one text argument: each "%s" takes Arg, "%%" gives "%";

@@ -120,6 +120,9 @@ std::string UpperAscii(std::string_view Text) {
 }
 
 std::vector<Entry> ParseSettings(std::string_view Text) {
+    // Editors that save UTF-8 with a byte order mark put it before the first key.
+    if (Text.starts_with("\xEF\xBB\xBF"))
+        Text.remove_prefix(3);
     std::vector<Entry> Entries;
     for (std::string_view Line : SplitLines(Text)) {
         const std::vector<std::string> Fields = SplitFields(Line);

@@ -40,7 +40,8 @@ struct Entry {
 // The whole file as written: six lines, each ended by CR LF.
 std::string FormatSettings(const TTRVINIData &Data);
 
-// The entries of a file, in file order; a key given twice gives two entries.
+// The entries of a file, in file order; a key given twice gives two entries. A UTF-8 byte
+// order mark at the start is passed over.
 std::vector<Entry> ParseSettings(std::string_view Text);
 
 // Lines end at CR LF, LF or CR; a last line without an end still counts.

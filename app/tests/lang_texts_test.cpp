@@ -7,16 +7,59 @@
 #include <QLocale>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 namespace {
 
 using namespace lang_texts;
 
-TEST(LangTexts, EmptyUntilAModuleIsApplied) {
+// The default locale as the applied language module sets it; the system's again afterwards.
+class DefaultLocale : public ::testing::Test {
+protected:
+    void TearDown() override {
+        QLocale::setDefault(QLocale::system());
+        ClearLangMessages();
+    }
+};
+
+// No box is blank before a module was applied: each message has the built-in text of the
+// default locale's language, German or English; a module's texts replace it, empty ones too.
+TEST_F(DefaultLocale, MessagesAreBuiltInUntilAModuleIsApplied) {
     ClearLangMessages();
-    for (int32_t Id : {500, 507, 508, 513, 1525})
-        EXPECT_EQ(LangMessage(Id), u"") << Id;
-    EXPECT_EQ(LangMessageA(403), "");
+    const struct {
+        QLocale Locale;
+        std::u16string_view Message501; // the start of the empty-memo box
+        std::u16string_view Missing;
+    } Languages[] = {
+        {QLocale(QLocale::German, QLocale::Switzerland), u"Es ist kein Text vorhanden.",
+         u"Die Sprachdatei wurde nicht gefunden. Bitte installieren Sie das Programm neu."},
+        {QLocale(QLocale::French), u"There is no text.",
+         u"The language file was not found. Please reinstall the program."},
+    };
+    std::vector<std::u16string> Seen;
+    for (const auto &L : Languages) {
+        QLocale::setDefault(L.Locale);
+        SCOPED_TRACE(L.Locale.name().toStdString());
+        EXPECT_TRUE(LangMessage(501).starts_with(L.Message501));
+        EXPECT_EQ(ProgramTextW(LanguageFileMissing), L.Missing);
+        for (int32_t Id = 500; Id <= 513; ++Id) {
+            EXPECT_FALSE(LangMessage(Id).empty()) << Id;
+            Seen.push_back(LangMessage(Id));
+        }
+        EXPECT_FALSE(LangMessage(1525).empty());
+        EXPECT_EQ(BuiltInProgramText(LanguageTag), u"");
+        // Not shown in a box: empty until a module gives them.
+        EXPECT_EQ(LangMessageA(403), "");
+        EXPECT_EQ(LangMessageA(404), "");
+    }
+    // Each language's own words.
+    for (std::size_t i = 0; i < Seen.size() / 2; ++i)
+        EXPECT_NE(Seen[i], Seen[i + Seen.size() / 2]) << 500 + i;
+
+    SetLangMessage(501, u"");
+    EXPECT_EQ(LangMessage(501), u"");
+    EXPECT_EQ(LangMessage(101), u"");
 }
 
 TEST(LangTexts, OnlyTheKeptIdsAreStored) {
@@ -30,7 +73,9 @@ TEST(LangTexts, OnlyTheKeptIdsAreStored) {
     EXPECT_EQ(LangMessageA(404), "Aktuelle Datei:");
     EXPECT_EQ(LangMessageA(500), "");
     ClearLangMessages();
-    EXPECT_EQ(LangMessage(509), u"");
+    // The built-in text again.
+    EXPECT_NE(LangMessage(509), u"Jetzt aktualisieren?");
+    EXPECT_FALSE(LangMessage(509).empty());
 }
 
 TEST(LangTexts, FormatWithOneTextArgument) {
@@ -51,11 +96,7 @@ TEST(LangTexts, FormatWithOneTextArgument) {
     EXPECT_EQ(FormatLangText(std::string_view("%s Durchgänge"), "35"), "35 Durchgänge");
 }
 
-// The default locale as the applied language module sets it; the system's again afterwards.
-class FileErrors : public ::testing::Test {
-protected:
-    void TearDown() override { QLocale::setDefault(QLocale::system()); }
-};
+using FileErrors = DefaultLocale;
 
 TEST_F(FileErrors, SpeakTheDefaultLocalesLanguage) {
     static_assert(EDOM == 33, "the number Linux gives it");
@@ -94,10 +135,18 @@ TEST_F(FileErrors, SpeakTheDefaultLocalesLanguage) {
     }
 }
 
+// Every cause that opening, reading, writing, syncing, closing and renaming a file can give on
+// Linux (the calls' manual pages, and what network, FUSE, encrypted and damaged file systems
+// add), and the program's own for a name that holds no regular file.
 TEST_F(FileErrors, EveryCauseAFileOfTheProgramMeetsHasWordsInBothLanguages) {
-    for (int Code : {EACCES, EPERM, EROFS, ENOSPC, EDQUOT, EFBIG, ENOENT, ENOTDIR, EISDIR, ELOOP,
-                     ENAMETOOLONG, EIO, EBUSY, ETXTBSY, EMFILE, ENFILE, ENOMEM,
-                     platform::NotARegularFile}) {
+    for (int Code : {EACCES,       EPERM,  EROFS,     ENOSPC,      EDQUOT,
+                     EFBIG,        ENOENT, ENOTDIR,   EISDIR,      ELOOP,
+                     ENAMETOOLONG, EIO,    EBUSY,     ETXTBSY,     EMFILE,
+                     ENFILE,       ENOMEM, ENXIO,     ENODEV,      EOPNOTSUPP,
+                     ENOTSUP,      EINTR,  EAGAIN,    EWOULDBLOCK, ESTALE,
+                     EOVERFLOW,    EEXIST, EINVAL,    EFAULT,      EBADF,
+                     EXDEV,        EMLINK, ENOTEMPTY, EPIPE,       EDESTADDRREQ,
+                     ENOTCONN,     ENOKEY, EUCLEAN,   EBADMSG,     platform::NotARegularFile}) {
         QLocale::setDefault(QLocale(QLocale::German));
         const std::u16string German = FileErrorText(Code);
         QLocale::setDefault(QLocale(QLocale::English));

@@ -2,9 +2,13 @@
 #include "platform/dynamic_library.h"
 #include "platform/file_query.h"
 
+#include "removable_fs.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -23,6 +27,47 @@ TEST(FileQuery, AFolderIsNoFile) {
     EXPECT_FALSE(platform::FileExists(Dir.path() + "fehlt"));
     EXPECT_FALSE(platform::FileExists(""));
 }
+
+// Where letter case makes two files, two spellings are two files.
+TEST(FileQuery, SameFileByIdentity) {
+    testsupport::TempAppDir Dir;
+    Dir.writeFile("a.trv", "x");
+    Dir.writeFile("A.trv", "y");
+    Dir.makeFolder("sub");
+    ASSERT_EQ(::symlink("a.trv", (Dir.path() + "link").c_str()), 0);
+    EXPECT_TRUE(platform::SameFile(Dir.path() + "a.trv", Dir.path() + "sub/../a.trv"));
+    EXPECT_TRUE(platform::SameFile(Dir.path() + "a.trv", Dir.path() + "link"));
+    EXPECT_FALSE(platform::SameFile(Dir.path() + "a.trv", Dir.path() + "A.trv"));
+    EXPECT_FALSE(platform::SameFile(Dir.path() + "a.trv", Dir.path() + "A.TRV")); // missing
+}
+
+// FAT and exFAT take spellings that differ in letter case for one name, although through FUSE
+// each spelling has an inode of its own.
+class FileQueryOn : public ::testing::TestWithParam<tervun_testing::RemovableFs> {
+protected:
+    void SetUp() override {
+        if (!Fs.mounted())
+            GTEST_SKIP() << Fs.skip_reason();
+    }
+    std::string path(const std::string &Name) const { return Fs.path() + "/" + Name; }
+    tervun_testing::MountedImage Fs{GetParam()};
+};
+
+TEST_P(FileQueryOn, CaseVariantsAreOneFile) {
+    std::filesystem::create_directory(path("sub"));
+    for (const char *Name : {"src.bin", "other.bin", "sub/in.trv"})
+        std::ofstream(path(Name)) << "x";
+    EXPECT_TRUE(platform::SameFile(path("src.bin"), path("SRC.BIN")));
+    EXPECT_TRUE(platform::SameFile(path("sub/in.trv"), path("SUB/In.Trv")));
+    EXPECT_TRUE(platform::SameFile(path("sub/in.trv"), path("Sub/in.trv")));
+    EXPECT_FALSE(platform::SameFile(path("src.bin"), path("other.bin")));
+    EXPECT_FALSE(platform::SameFile(path("src.bin"), path("sub/SRC.BIN")));
+}
+
+INSTANTIATE_TEST_SUITE_P(, FileQueryOn,
+                         ::testing::Values(tervun_testing::RemovableFs::fat,
+                                           tervun_testing::RemovableFs::exfat),
+                         [](const auto &Info) { return tervun_testing::fs_name(Info.param); });
 
 TEST(FileQuery, CurrentDirectoryIsTheWorkingDirectory) {
     testsupport::TempAppDir Dir;

@@ -101,6 +101,10 @@ TEST(SettingsFile, ReadsEntriesInFileOrderWithDefaults) {
         {"//\n// CLIENTWIDTH=1000\n//CLIENTWIDTH=1000\n[section]\nCLIENTWIDTH\nOTHER=1", {}},
         {"CLIENTHEIGHT=700\nCLIENTHEIGHT=800", {{H, 700}, {H, 800}}},
         {"CLIENTLANGUAGE=lng.english.so\nCLIENTWIDTH=1000", {{L, 0, "lng.english.so"}, {W, 1000}}},
+        // A UTF-8 byte order mark is passed over at the start only.
+        {"\357\273\277CLIENTWIDTH=1000\r\n\357\273\277CLIENTHEIGHT=700", {{W, 1000}}},
+        {"\357\273\277", {}},
+        {"\357\273CLIENTWIDTH=1000", {}},
     };
     for (const ParseRow &Row : Rows)
         EXPECT_EQ(settings_file::ParseSettings(Row.Text), Row.Expected) << Row.Text;

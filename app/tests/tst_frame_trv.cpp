@@ -535,7 +535,8 @@ void TestFrameTervun::namesRefusedBeforeTheEngine() {
         QCOMPARE(Boxes.Calls[0].Text,
                  UndecodableNamesMessage({Here + QStringLiteral("a") + QChar(0xFFFD)}));
     else
-        QVERIFY(Q(Boxes.Calls[0].Text).contains("dieselbe Datei"));
+        QCOMPARE(Boxes.Calls[0].Text,
+                 lang_texts::BuiltInProgramText(lang_texts::SameSourceAndTarget));
     FixtureSeen *Seen = FixtureObservationsOf(Dir.path() + tervun_dll::EngineFileName());
     QVERIFY(Seen != nullptr);
     QCOMPARE(Seen->EncodeCalls + Seen->DecodeCalls, 0);

@@ -1,8 +1,12 @@
 // The message frame: its form and layout, the encrypted message it writes, the search for a
-// message among other text, the length limits, the error boxes and the engine's settings dialog.
+// message among other text, the length limits, the error boxes, the passphrase it needs, what
+// Undo gives back and the engine's settings dialog.
 #include "frame_trvmsg.h"
 
 #include "hauptfenster.h"
+#include "lang_load.h"
+#include "lang_texts.h"
+#include "lng_dll.h"
 #include "message_cipher.h"
 #include "tervun_dll.h"
 #include "test_support.h"
@@ -10,11 +14,15 @@
 #include "ui_frame_trvmsg.h"
 #include "ui_hauptfenster.h"
 
+#include <QAction>
 #include <QFontInfo>
+#include <QKeySequence>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWindow>
 
 #include <memory>
 #include <string>
@@ -134,6 +142,11 @@ private slots:
     void encryptLimit();
     void decryptLimit_data();
     void decryptLimit();
+    void encryptWithoutPassphrase_data();
+    void encryptWithoutPassphrase();
+    void undoAfterDecryption_data();
+    void undoAfterDecryption();
+    void noUndoAfterEncryption();
     void settingsWithoutEngine();
     void settingsWithEngine();
 
@@ -342,6 +355,7 @@ void TestFrameTervunMSG::roundTripThroughTheButtons_data() {
 void TestFrameTervunMSG::roundTripThroughTheButtons() {
     QFETCH(QString, text);
     start();
+    frame().EngineDataPAS = TestRecord();
     memo()->setPlainText(text);
     QTest::mouseClick(ui().B_Encode, Qt::LeftButton);
     QCOMPARE(memo()->document()->firstBlock().text(), BeginLine);
@@ -493,6 +507,7 @@ void TestFrameTervunMSG::encryptLimit() {
     QFETCH(QString, unit);
     QFETCH(bool, accepted);
     start();
+    frame().EngineDataPAS = TestRecord();
     const QString Text = TextOfBytes(bytes, unit);
     QCOMPARE(QString(Text).replace("\n", "\r\n").toUtf8().size(), bytes);
     memo()->setPlainText(Text);
@@ -550,8 +565,9 @@ void TestFrameTervunMSG::decryptLimit() {
     Block.last() = Blanks + Block.last() + Blanks;
     QCOMPARE(Block.join("\r\n").size() - 2 * Blanks.size(), blockBytes);
 
-    memo()->setPlainText("Vorwort\n" + BeginLine + "\n" + Block.join(u'\n') + "\n" + EndLine +
-                         "\nNachwort");
+    const QString Before =
+        "Vorwort\n" + BeginLine + "\n" + Block.join(u'\n') + "\n" + EndLine + "\nNachwort";
+    memo()->setPlainText(Before);
     // The block alone is left, with its last line trimmed.
     Block.last() = Block.last().trimmed();
     const QString BlockOnly = Block.join(u'\n');
@@ -570,6 +586,9 @@ void TestFrameTervunMSG::decryptLimit() {
         QCOMPARE(MemoOf(memo()), BlockOnly);
     }
     verifyControlsEnabled(true);
+    // The lines around the block come back with Undo too.
+    QTest::keyClick(memo(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(MemoOf(memo()), Before);
 }
 
 void TestFrameTervunMSG::settingsWithoutEngine() {
@@ -629,6 +648,156 @@ void TestFrameTervunMSG::settingsWithEngine() {
     ui().B_Encode->click();
     QCOMPARE(MemoOf(memo()).split(u'\n').mid(1, 1),
              ArmourLines(Record, "Mit den neuen Einstellungen").mid(0, 1));
+}
+
+void TestFrameTervunMSG::encryptWithoutPassphrase_data() {
+    QTest::addColumn<QString>("language"); // the module applied; empty: none
+    QTest::addColumn<QString>("passphrase1");
+    QTest::addColumn<QString>("passphrase2");
+    QTest::addColumn<QString>("refusal"); // empty: encrypted
+    const QString German = "Zum Verschlüsseln ist eine Passphrase nötig. Bitte geben Sie in den "
+                           "Einstellungen eine Passphrase ein.";
+    QTest::newRow("none, no module") << "" << "" << "" << German;
+    QTest::newRow("none, German") << "german" << "" << "" << German;
+    QTest::newRow("none, English")
+        << "english" << "" << ""
+        << "Encrypting needs a passphrase. Please enter a passphrase in the settings.";
+    QTest::newRow("only the first") << "" << "eins" << "" << "";
+    QTest::newRow("only the second") << "" << "" << "zwei" << "";
+}
+
+void TestFrameTervunMSG::encryptWithoutPassphrase() {
+    QFETCH(QString, language);
+    QFETCH(QString, passphrase1);
+    QFETCH(QString, passphrase2);
+    QFETCH(QString, refusal);
+    start();
+    if (!language.isEmpty()) {
+        const std::string Module = "lng." + language.toStdString() + ".so";
+        Dir->installModule(LanguageModulePath(language.toStdString()), Module);
+        lang_texts::LoadLanguage(Module);
+        QCOMPARE(lng_dll::LngDllState, uint8_t(3));
+    }
+    // The record as a fresh start leaves it, with the passphrases of the row.
+    TTervunDataPAS &Record = frame().EngineDataPAS;
+    QVERIFY(Record.Passphrase1.empty() && Record.Passphrase2.empty());
+    Record.Passphrase1 = passphrase1.toStdString();
+    Record.Passphrase2 = passphrase2.toStdString();
+    const QString Text = "Treffpunkt um acht.\nBis dann!";
+    memo()->setPlainText(Text);
+    Boxes->OnBox = [this](const platform::MessageBoxCall &) { verifyControlsEnabled(true); };
+    QTest::mouseClick(ui().B_Encode, Qt::LeftButton);
+
+    if (refusal.isEmpty()) {
+        QVERIFY(Boxes->Calls.empty());
+        QCOMPARE(memo()->document()->firstBlock().text(), BeginLine);
+        ui().B_Decode->click();
+        QCOMPARE(MemoOf(memo()), Text);
+    } else {
+        QCOMPARE(Boxes->Calls.size(), size_t(1));
+        QCOMPARE(QString::fromStdU16String(Boxes->Calls[0].Text), refusal);
+        QCOMPARE(Boxes->Calls[0].Caption, std::u16string(u"TERVUN Kestrum"));
+        QCOMPARE(Boxes->Calls[0].Style, MB_OK | MB_ICONWARNING);
+        QCOMPARE(Boxes->Calls[0].Owner, static_cast<QWidget *>(Window->get()));
+        QCOMPARE(MemoOf(memo()), Text);
+        verifyControlsEnabled(true);
+
+        // A message made without passphrases, as peers may still send one, decrypts.
+        Boxes->Calls.clear();
+        memo()->setPlainText(BeginLine + "\n" + ArmourLines(Record, Text.toUtf8()).join(u'\n') +
+                             "\n" + EndLine);
+        QTest::mouseClick(ui().B_Decode, Qt::LeftButton);
+        QVERIFY(Boxes->Calls.empty());
+        QCOMPARE(MemoOf(memo()), Text);
+    }
+    // The next row starts without the language.
+    if (!language.isEmpty()) {
+        Window.reset();
+        Dir.reset();
+    }
+}
+
+void TestFrameTervunMSG::undoAfterDecryption_data() {
+    QTest::addColumn<bool>("rightPassphrase");
+    // By keyboard: the button pressed while the memo has the keyboard (as with its mnemonic),
+    // then Ctrl+Z. Else by mouse: the button, then the memo's context menu.
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("wrong passphrase, keyboard") << false << true;
+    QTest::newRow("wrong passphrase, mouse") << false << false;
+    QTest::newRow("right passphrase, keyboard") << true << true;
+}
+
+void TestFrameTervunMSG::undoAfterDecryption() {
+    QFETCH(bool, rightPassphrase);
+    QFETCH(bool, byKeyboard);
+    start();
+    frame().EngineDataPAS = TestRecord();
+    const QString Secret = "Treffpunkt um acht.\nBitte pünktlich sein.";
+    // Text around the message, a Shift+Return break and blanks: all of it must come back.
+    const QString Received = "Hallo Bob,\u2028hier ist sie:\n  " + BeginLine + "\n" +
+                             ArmourLines(TestRecord(), Secret.toUtf8().replace("\n", "\r\n"))
+                                 .join(u'\n') +
+                             "\n" + EndLine + "\t\n\nGruß\nAlice";
+    memo()->setPlainText(Received);
+    const QString Before = memo()->document()->toRawText();
+    if (!rightPassphrase)
+        frame().EngineDataPAS.Passphrase1 += "!";
+    QWindow *Keyboard = (*Window)->windowHandle();
+    if (byKeyboard) {
+        (*Window)->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Window->get()));
+        memo()->setFocus();
+        ui().B_Decode->click();
+    } else {
+        QTest::mouseClick(ui().B_Decode, Qt::LeftButton);
+    }
+    QVERIFY(Boxes->Calls.empty());
+    QVERIFY(memo()->document()->toRawText() != Before);
+    QCOMPARE(MemoOf(memo()) == Secret, rightPassphrase);
+
+    if (byKeyboard) {
+        QCOMPARE((*Window)->focusWidget(), static_cast<QWidget *>(memo()));
+        QTest::keySequence(Keyboard, QKeySequence::Undo);
+    } else {
+        const std::unique_ptr<QMenu> Menu(memo()->createStandardContextMenu());
+        auto *Undo = Menu->findChild<QAction *>("edit-undo");
+        QVERIFY(Undo != nullptr && Undo->isEnabled());
+        Undo->trigger();
+    }
+    QCOMPARE(memo()->document()->toRawText(), Before);
+
+    // Nothing was lost: with the right passphrase the same memo decrypts.
+    frame().EngineDataPAS = TestRecord();
+    QTest::mouseClick(ui().B_Decode, Qt::LeftButton);
+    QCOMPARE(MemoOf(memo()), Secret);
+}
+
+void TestFrameTervunMSG::noUndoAfterEncryption() {
+    start();
+    frame().EngineDataPAS = TestRecord();
+    // Typed and pasted, as a user writes a message: every step is in the undo history.
+    memo()->setFocus();
+    QTest::keyClicks(memo(), "Geheim");
+    memo()->insertPlainText(" und vertraulich");
+    QVERIFY(memo()->document()->isUndoAvailable());
+    QTest::mouseClick(ui().B_Encode, Qt::LeftButton);
+    const QString Message = MemoOf(memo());
+    QVERIFY(Message.startsWith(BeginLine));
+
+    QVERIFY(!memo()->document()->isUndoAvailable());
+    QVERIFY(!memo()->document()->isRedoAvailable());
+    QTest::keyClick(memo(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(MemoOf(memo()), Message);
+    const std::unique_ptr<QMenu> Menu(memo()->createStandardContextMenu());
+    auto *Undo = Menu->findChild<QAction *>("edit-undo");
+    QVERIFY(Undo != nullptr && !Undo->isEnabled());
+
+    // Decrypting it and undoing that gives back the message, and no step further back.
+    QTest::mouseClick(ui().B_Decode, Qt::LeftButton);
+    QCOMPARE(MemoOf(memo()), QString("Geheim und vertraulich"));
+    QTest::keyClick(memo(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(MemoOf(memo()), Message);
+    QVERIFY(!memo()->document()->isUndoAvailable());
 }
 
 QTEST_MAIN(TestFrameTervunMSG)

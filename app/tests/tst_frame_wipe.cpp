@@ -5,6 +5,7 @@
 #include "lang_texts.h"
 #include "hauptfenster.h"
 #include "platform/message_queue.h"
+#include "removable_fs.h"
 #include "test_support.h"
 #include "ui_frame_wipe.h"
 #include "ui_hauptfenster.h"
@@ -175,6 +176,7 @@ private slots:
     void noOnFirstQuestion();
     void failures_data();
     void failures();
+    void keptCopies();
     void abortDuringFile_data();
     void abortDuringFile();
     void abortDuringLastFile();
@@ -501,6 +503,28 @@ void TestFrameWipe::failures() {
     QCOMPARE(T.memoLines(), QStringList());
     QCOMPARE(Fills.Widths, (QList<int>{166, 333, 500, 0}));
     QCOMPARE(Existing(Paths), kind == "vanished" ? QStringList() : QStringList{Bad});
+}
+
+// On btrfs the eraser refuses a file whose old blocks the file system keeps; the frame says so,
+// and the file stays as it was.
+void TestFrameWipe::keptCopies() {
+    tervun_testing::MountedImage Image(tervun_testing::RemovableFs::btrfs);
+    if (!Image.mounted())
+        QSKIP(Image.skip_reason().c_str());
+    WipeWindow T;
+    const QString Path = QString::fromStdString(Image.path()) + QStringLiteral("/Bericht.odt");
+    QFile File(Path);
+    QVERIFY(File.open(QIODevice::WriteOnly) && File.write(QByteArray(5000, 'b')) == 5000);
+    File.close();
+    T.choose({Path});
+    T.run();
+
+    QCOMPARE(T.Boxes.Calls.size(), std::size_t(2));
+    const platform::MessageBoxCall &Error = T.Boxes.Calls[1];
+    QCOMPARE(Error.Text, lang_texts::ProgramTextW(lang_texts::EraseKeepsCopies));
+    QCOMPARE(Error.Style, MB_OK | MB_ICONERROR);
+    QVERIFY(File.open(QIODevice::ReadOnly));
+    QCOMPARE(File.readAll(), QByteArray(5000, 'b'));
 }
 
 void TestFrameWipe::abortDuringFile_data() {

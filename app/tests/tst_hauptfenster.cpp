@@ -1,5 +1,5 @@
 // The main window: start-up with and without an engine, the error routine, the layout, the
-// side menu and its slide, the navigation lock and the update logo.
+// side menu and its slide, where the keyboard goes, the navigation lock and the update logo.
 #include "hauptfenster.h"
 
 #include "constants.h"
@@ -17,20 +17,28 @@
 #include "tervun_dll.h"
 #include "test_support.h"
 #include "ui_frame_einstellungen.h"
+#include "ui_frame_passgen.h"
 #include "ui_frame_trv.h"
+#include "ui_frame_trvmsg.h"
 #include "ui_frame_version.h"
 #include "ui_frame_wipe.h"
 #include "ui_hauptfenster.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QKeySequence>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,6 +115,115 @@ private:
     std::string Previous;
 };
 
+// Every widget a key press or a shortcut reaches, those it is passed up to included.
+class KeyReceivers : public QObject {
+public:
+    KeyReceivers() { QCoreApplication::instance()->installEventFilter(this); }
+    ~KeyReceivers() override { QCoreApplication::instance()->removeEventFilter(this); }
+    QList<QWidget *> Widgets;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override {
+        if ((Event->type() == QEvent::KeyPress || Event->type() == QEvent::Shortcut) &&
+            Watched->isWidgetType())
+            Widgets << static_cast<QWidget *>(Watched);
+        return false;
+    }
+};
+
+bool Inside(const QWidget *Frame, const QWidget *Widget) {
+    return Widget == Frame || Frame->isAncestorOf(Widget);
+}
+
+// Space, three letters and the mnemonics of the hidden frames' buttons that the frame on screen
+// does not have, as the keyboard sends them to the window: the frame on screen takes them, no
+// control of a hidden frame does.
+void TypeIntoWindow(const MainWindow &W, TFrame *Shown) {
+    QList<QKeySequence> Keys{QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_X),
+                             QKeySequence(Qt::Key_Y), QKeySequence(Qt::Key_Z)};
+    QList<QKeySequence> OwnMnemonics;
+    for (QAbstractButton *Button : Shown->findChildren<QAbstractButton *>())
+        OwnMnemonics << QKeySequence::mnemonic(Button->text());
+    for (TFrame *Frame : Frames(W))
+        if (Frame != Shown)
+            for (QAbstractButton *Button : Frame->findChildren<QAbstractButton *>()) {
+                const QKeySequence Mnemonic = QKeySequence::mnemonic(Button->text());
+                if (!Mnemonic.isEmpty() && !OwnMnemonics.contains(Mnemonic))
+                    Keys << Mnemonic;
+            }
+    KeyReceivers Receivers;
+    for (const QKeySequence &Key : Keys)
+        QTest::keySequence(W->windowHandle(), Key);
+    // Space opens the language box's list; Escape closes it again.
+    while (QApplication::activePopupWidget() != nullptr)
+        QTest::keyClick(W->windowHandle(), Qt::Key_Escape);
+
+    bool Taken = false;
+    for (QWidget *Receiver : Receivers.Widgets) {
+        Taken = Taken || Inside(Shown, Receiver);
+        for (TFrame *Frame : Frames(W))
+            if (Frame != Shown)
+                QVERIFY2(!Inside(Frame, Receiver), qPrintable(Receiver->objectName()));
+    }
+    QVERIFY2(Taken, qPrintable(Shown->objectName()));
+}
+
+// A click on a side label or the info icon, the frame it sends in and the control that takes
+// the keyboard then.
+struct Slide {
+    QWidget *Label;
+    TFrame *Frame;
+    QWidget *First;
+};
+
+// The six slides in the side menu's order; the settings frame's first control is given, as
+// it depends on the language modules found.
+std::vector<Slide> SixSlides(const MainWindow &W, QWidget *SettingsFirst) {
+    Ui::THauptfenster &F = W->form();
+    return {{F.LB_Tervun, F.Frame_Tervun1, F.Frame_Tervun1->form().B_Quelldatei},
+            {F.LB_TervunMSG, F.Frame_TervunMSG1, F.Frame_TervunMSG1->form().MNachricht},
+            {F.LB_Wipe, F.Frame_Wipe1, F.Frame_Wipe1->form().B_SelDateien},
+            {F.LB_PGen, F.Frame_PGen1, F.Frame_PGen1->form().CB_lowerCase},
+            {F.LB_Einstellungen, F.Frame_Einstellungen1, SettingsFirst},
+            {F.IInfo, F.Frame_Version1, F.Frame_Version1->form().M_Lizenz}};
+}
+
+// Each of the six slides once, from the frame after Start round to Start; after each, the
+// keyboard is in the frame that came in.
+void SlideRound(const MainWindow &W, const std::vector<Slide> &Slides, std::size_t Start) {
+    for (std::size_t I = 1; I <= Slides.size(); ++I) {
+        const Slide &S = Slides[(Start + I) % Slides.size()];
+        QTest::mouseClick(S.Label, Qt::LeftButton);
+        QVERIFY(!S.Frame->isHidden());
+        QCOMPARE(W->focusWidget(), S.First);
+        TypeIntoWindow(W, S.Frame);
+    }
+}
+
+// The main window to type into: made the active one, as the user's click does (shortcuts work
+// only there), its pauses skipped, every box answered and every file dialog cancelled.
+struct TypingWindow {
+    explicit TypingWindow(bool WithLanguages) {
+        if (WithLanguages) {
+            Dir.installModule(LanguageModulePath("german"), "lng.german.so");
+            Dir.installModule(LanguageModulePath("english"), "lng.english.so");
+        }
+        Window = std::make_unique<MainWindow>();
+        for (int I = 0; I < 10; ++I)
+            Dialogs.answer(QString());
+        (*Window)->activateWindow();
+        Active = QTest::qWaitForWindowActive(Window->get());
+    }
+    const MainWindow &W() const { return *Window; }
+
+    TempAppDir Dir;
+    std::unique_ptr<MainWindow> Window;
+    SleepRecorder Pauses;
+    MessageBoxRecorder Boxes;
+    FileDialogAnswers Dialogs;
+    bool Active = false;
+};
+
 } // namespace
 
 class TestMain : public QObject {
@@ -128,6 +245,8 @@ private slots:
     void formResize();
     void sideMenuChange();
     void resizeDuringASlide();
+    void keysReachOnlyTheFrameOnScreen();
+    void keysAfterALanguageChange();
     void sideMenuHighlightAndHover();
     void enableButtons();
     void updateLogo_data();
@@ -332,36 +451,44 @@ void TestMain::windowIcon() {
 
 void TestMain::fehler_data() {
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("text"); // with every kept text set to "T<id>"
+    QTest::addColumn<QString>("text"); // with every kept text set to "T<id>"; empty: built in
+    QTest::addColumn<int>("builtIn");  // the program text shown instead
     QTest::addColumn<unsigned>("icon");
-    QTest::newRow("0") << 0 << "undefinierter Fehler" << MB_ICONERROR;
-    QTest::newRow("1") << 1 << "T500" << MB_ICONERROR;
-    QTest::newRow("2") << 2 << "T501" << MB_ICONWARNING;
-    QTest::newRow("3") << 3 << "T502" << MB_ICONWARNING;
-    QTest::newRow("4") << 4 << "T504" << MB_ICONERROR;
-    QTest::newRow("5") << 5 << "T506" << MB_ICONERROR;
-    QTest::newRow("6") << 6 << "T1525" << MB_ICONERROR;
-    QTest::newRow("7") << 7 << "T507 6.4.2" << MB_ICONERROR;
-    QTest::newRow("8") << 8 << QString::fromUtf8(constants::_0998.data()) << MB_ICONERROR;
-    QTest::newRow("9") << 9 << "T512" << MB_ICONERROR;
-    QTest::newRow("10") << 10 << "T513" << MB_ICONERROR;
-    QTest::newRow("11") << 11 << "undefinierter Fehler" << MB_ICONERROR;
-    QTest::newRow("255") << 255 << "undefinierter Fehler" << MB_ICONERROR;
+    const int Undefined = lang_texts::UndefinedError;
+    QTest::newRow("0") << 0 << "" << Undefined << MB_ICONERROR;
+    QTest::newRow("1") << 1 << "T500" << 0 << MB_ICONERROR;
+    QTest::newRow("2") << 2 << "T501" << 0 << MB_ICONWARNING;
+    QTest::newRow("3") << 3 << "T502" << 0 << MB_ICONWARNING;
+    QTest::newRow("4") << 4 << "T504" << 0 << MB_ICONERROR;
+    QTest::newRow("5") << 5 << "T506" << 0 << MB_ICONERROR;
+    QTest::newRow("6") << 6 << "T1525" << 0 << MB_ICONERROR;
+    QTest::newRow("7") << 7 << "T507 6.4.2" << 0 << MB_ICONERROR;
+    QTest::newRow("8") << 8 << "" << int(lang_texts::LanguageFileMissing) << MB_ICONERROR;
+    QTest::newRow("9") << 9 << "T512" << 0 << MB_ICONERROR;
+    QTest::newRow("10") << 10 << "T513" << 0 << MB_ICONERROR;
+    QTest::newRow("11") << 11 << "" << int(lang_texts::EraseKeepsCopies) << MB_ICONERROR;
+    QTest::newRow("12") << 12 << "" << Undefined << MB_ICONERROR;
+    QTest::newRow("255") << 255 << "" << Undefined << MB_ICONERROR;
 }
 
 void TestMain::fehler() {
     QFETCH(int, code);
     QFETCH(QString, text);
+    QFETCH(int, builtIn);
     QFETCH(unsigned, icon);
     TempAppDir Dir;
     MainWindow W;
     MessageBoxRecorder Boxes;
+    if (builtIn != 0)
+        text = QString::fromStdU16String(
+            lang_texts::BuiltInProgramText(lang_texts::TextId(builtIn)));
 
-    // Before a module was applied, only code 8 and the undefined codes have a text.
+    // Before a module was applied every code has its built-in text.
     W->Fehler(uint8_t(code));
-    const bool BuiltIn = code == 0 || code == 8 || code > 10;
     QCOMPARE(Boxes.Calls.size(), size_t(1));
-    QCOMPARE(Boxes.Calls[0].Text, BuiltIn ? text.toStdU16String() : std::u16string());
+    QVERIFY(!Boxes.Calls[0].Text.empty());
+    if (builtIn != 0)
+        QCOMPARE(QString::fromStdU16String(Boxes.Calls[0].Text), text);
 
     for (int Id : {500, 501, 502, 504, 506, 512, 513, 1525})
         lang_texts::SetLangMessage(Id, u"T" + QString::number(Id).toStdU16String());
@@ -497,6 +624,58 @@ void TestMain::resizeDuringASlide() {
     QVERIFY(Resized);
     QCOMPARE(F.FramePanel->size(), QSize(774, 564));
     QCOMPARE(F.Frame_TervunMSG1->geometry(), QRect(0, 0, 774, 564));
+}
+
+void TestMain::keysReachOnlyTheFrameOnScreen() {
+    TypingWindow T(false);
+    QVERIFY(T.Active);
+    const MainWindow &W = T.W();
+    Ui::THauptfenster &F = W->form();
+    // Only the frame on screen opens a dialog.
+    T.Dialogs.OnDialog = [](const FileDialogAnswers::Call &Call) {
+        QVERIFY(Call.Owner != nullptr && Call.Owner->isVisible());
+    };
+
+    // As the window is first shown.
+    QCOMPARE(W->focusWidget(), F.Frame_Tervun1->form().B_Quelldatei);
+    TypeIntoWindow(W, F.Frame_Tervun1);
+    QCOMPARE(T.Dialogs.Seen.size(), std::size_t(1));
+
+    // The message frame: Space no longer opens the hidden file frame's dialog, the letters go
+    // into the memo; once it has left, they no longer do.
+    const std::vector<Slide> Slides = SixSlides(W, F.Frame_Einstellungen1);
+    QPlainTextEdit *Memo = F.Frame_TervunMSG1->form().MNachricht;
+    SlideRound(W, Slides, 0);
+    QCOMPARE(T.Dialogs.Seen.size(), std::size_t(3)); // the erase frame's and the file frame's
+    QVERIFY2(Memo->toPlainText().startsWith(" xyz"), qPrintable(Memo->toPlainText()));
+    const QString MemoLeft = Memo->toPlainText();
+    SlideRound(W, Slides, 0);
+    QVERIFY2(Memo->toPlainText().startsWith(MemoLeft + " xyz"), qPrintable(Memo->toPlainText()));
+}
+
+void TestMain::keysAfterALanguageChange() {
+    TypingWindow T(true);
+    QVERIFY(T.Active);
+    const MainWindow &W = T.W();
+    Ui::THauptfenster &F = W->form();
+    QComboBox *Languages = F.Frame_Einstellungen1->form().CB_Sprache;
+    const std::vector<Slide> Slides = SixSlides(W, Languages);
+    QTest::mouseClick(F.LB_Einstellungen, Qt::LeftButton);
+    QCOMPARE(W->focusWidget(), Languages);
+    // Each language chosen by the arrow keys, then every frame with its new captions.
+    for (const auto &[Name, Language] : {std::pair{"English", QLocale::English},
+                                         std::pair{"Deutsch", QLocale::German}}) {
+        const int Index = Languages->findText(Name);
+        QVERIFY(Index >= 0);
+        while (Languages->currentIndex() != Index)
+            QTest::keyClick(W->windowHandle(),
+                            Languages->currentIndex() < Index ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(lng_dll::LngDllState, uint8_t(3));
+        QCOMPARE(QLocale().language(), Language);
+        QCOMPARE(W->focusWidget(), Languages);
+        SlideRound(W, Slides, 4);
+    }
+    QVERIFY(T.Boxes.Calls.empty());
 }
 
 void TestMain::sideMenuHighlightAndHover() {

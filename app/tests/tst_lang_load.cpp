@@ -24,7 +24,10 @@
 #include "ui_hauptfenster.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -34,9 +37,10 @@
 #include <QSpinBox>
 #include <QSvgRenderer>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,18 +118,6 @@ QStringList Texts(const std::vector<Target> &List) {
     QStringList Result;
     for (const Target &T : List)
         Result << T.Text;
-    return Result;
-}
-
-// The text of Id as the module file at Path gives it, read past the program's binding.
-QString ModuleText(const std::string &Path, int32_t Id) {
-    void *Handle = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (Handle == nullptr)
-        qFatal("cannot open %s", Path.c_str());
-    auto TextW = reinterpret_cast<const char16_t *(*)(int32_t)>(dlsym(Handle, "TRVLangIDW"));
-    const char16_t *Text = TextW != nullptr ? TextW(Id) : nullptr;
-    QString Result = Text != nullptr ? QString::fromUtf16(Text) : QString();
-    dlclose(Handle);
     return Result;
 }
 
@@ -217,6 +209,8 @@ private slots:
     void fileFrameSuccess();
     void germanModuleAtStartUp();
     void qtTranslations();
+    void fileDialogFollowsTheLanguage_data();
+    void fileDialogFollowsTheLanguage();
     void programTexts_data();
     void programTexts();
     void programTextsShowInTheWindow();
@@ -348,10 +342,14 @@ void TestLangLoad::germanEqualsTheBuiltInTexts() {
     lang_texts::LoadLanguage("lng.german.so");
     const std::vector<Target> After = Targets(*L.W);
     QCOMPARE(After.size(), BuiltIn.size());
+    // The messages of the boxes are built in in the system's language; the two texts of the
+    // erase frame come with a module only.
+    const std::string System = SystemLanguageModulePath();
     for (std::size_t I = 0; I < After.size(); ++I) {
         const QString Id = QString::number(After[I].Id);
         if (After[I].Kept) {
-            QVERIFY2(BuiltIn[I].Text.isEmpty(), qPrintable(Id));
+            QCOMPARE(BuiltIn[I].Text,
+                     After[I].Id < 500 ? QString() : ModuleText(System, After[I].Id));
             QCOMPARE(After[I].Text, ModuleText(L.German, After[I].Id));
         } else {
             QCOMPARE(After[I].Text, BuiltIn[I].Text);
@@ -503,7 +501,7 @@ void TestLangLoad::fileFrameSuccess() {
 }
 
 // Until the settings file chooses the module at start-up, the German one is applied when it is
-// there, and nothing happens when it is not.
+// there; when it is not, one box says so and the built-in texts stay.
 void TestLangLoad::germanModuleAtStartUp() {
     // A first start (no settings file) asks for the German module.
     {
@@ -521,9 +519,10 @@ void TestLangLoad::germanModuleAtStartUp() {
     MessageBoxRecorder Boxes;
     MainWindow W(true, MainWindow::Settings::AsFound);
     QCOMPARE(Boxes.Calls.size(), std::size_t(1));
-    QCOMPARE(QString::fromStdU16String(Boxes.Calls[0].Text), QString::fromUtf8(constants::_0998));
+    QCOMPARE(QString::fromStdU16String(Boxes.Calls[0].Text),
+             ModuleText(SystemLanguageModulePath(), lang_texts::LanguageFileMissing));
     QCOMPARE(lng_dll::LngDllState, uint8_t(0));
-    QCOMPARE(Kept16(500), QString());
+    QCOMPARE(Kept16(500), ModuleText(SystemLanguageModulePath(), 500));
     QCOMPARE(W->form().LB_Wipe->text(), QString("Dateien sicher löschen"));
 }
 
@@ -539,7 +538,45 @@ void TestLangLoad::qtTranslations() {
     QCOMPARE(Cancel, QString("&Öffnen"));
 }
 
-// The program's own texts by id: built in German, then as each real module gives them.
+void TestLangLoad::fileDialogFollowsTheLanguage_data() {
+    frameMessages_data();
+}
+
+// Qt's own file dialog writes sizes and dates as the chosen language does, not as the system's.
+void TestLangLoad::fileDialogFollowsTheLanguage() {
+    QFETCH(QString, language);
+    LanguageWindow L;
+    lang_texts::LoadLanguage("lng." + language.toStdString() + ".so");
+    const QLocale Chosen(
+        QString::fromStdU16String(lang_texts::ProgramTextW(lang_texts::LanguageTag)));
+    QCOMPARE(QLocale(), Chosen);
+    L.Dir.makeFolder("shown");
+    L.Dir.writeFile("shown/Brief.txt", std::string(1536, 'x'));
+    const QFileInfo File(QString::fromStdString(L.Dir.path() + "shown/Brief.txt"));
+
+    QStringList Row;
+    QTimer::singleShot(0, [&] {
+        auto *Dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(Dialog != nullptr);
+        Dialog->setDirectory(File.path());
+        auto *View = Dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(View != nullptr);
+        const QAbstractItemModel &Model = *View->model();
+        QTRY_COMPARE(Model.rowCount(View->rootIndex()), 1);
+        const QModelIndex Name = Model.index(0, 0, View->rootIndex());
+        QTRY_VERIFY(!Name.siblingAtColumn(3).data().toString().isEmpty());
+        for (int Column = 0; Column < 4; ++Column)
+            Row << Name.siblingAtColumn(Column).data().toString();
+        Dialog->reject();
+    });
+    L.W->form().Frame_Wipe1->form().B_SelDateien->click();
+    QCOMPARE(Row.value(0), File.fileName());
+    QCOMPARE(Row.value(1), Chosen.formattedDataSize(File.size()));
+    QCOMPARE(Row.value(3), Chosen.toString(File.lastModified(), QLocale::ShortFormat));
+}
+
+// The program's own texts by id: built in German (those of boxes in the system's language),
+// then as each real module gives them.
 void TestLangLoad::programTexts_data() {
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("german"); // the text, or its start for the long ones
@@ -556,9 +593,12 @@ void TestLangLoad::programTexts_data() {
         "The source file and the target file are the same file.");
     Row(813, "Der Name dieser Datei(en) ist kein gültiger UTF-8-Text.",
         "The name of these file(s) is not valid UTF-8 text.");
+    Row(814, "Die Datei wurde nicht gelöscht: Ihr Dateisystem bewahrt alte Kopien",
+        "The file was not erased: its file system keeps old copies");
     Row(815, "undefinierter Fehler", "undefined error");
     Row(816, "Die Sprachdatei wurde nicht gefunden. Bitte installieren Sie das Programm neu.",
         "The language file was not found. Please reinstall the program.");
+    Row(817, "Zum Verschlüsseln ist eine Passphrase nötig.", "Encrypting needs a passphrase.");
     Row(820, "Alle|*.*|Anwendung (.exe)|*.exe|Bibliothek (.dll)|*.dll|Tervun (.trv)|*.trv",
         "All|*.*|Application (.exe)|*.exe|Library (.dll)|*.dll|Tervun (.trv)|*.trv");
     Row(821, "Alle|*.*|Tervun (.trv)|*.trv", "All|*.*|Tervun (.trv)|*.trv");
@@ -577,7 +617,9 @@ void TestLangLoad::programTexts() {
     const auto Id = lang_texts::TextId(id);
     const auto Now = [Id] { return QString::fromStdU16String(lang_texts::ProgramTextW(Id)); };
     LanguageWindow L;
-    QVERIFY2(Now().startsWith(german), qPrintable(Now()));
+    const bool InABox = id >= 810 && id <= 816;
+    const bool GermanSystem = QLocale::system().language() == QLocale::German;
+    QVERIFY2(Now().startsWith(InABox && !GermanSystem ? english : german), qPrintable(Now()));
     lang_texts::LoadLanguage("lng.english.so");
     QVERIFY2(Now().startsWith(english), qPrintable(Now()));
     QCOMPARE(Now(), ModuleText(L.English, id));
@@ -628,8 +670,8 @@ void TestLangLoad::programTextsShowInTheWindow() {
     }
 }
 
-// A module of the first kind has none of the program's ids: the built-in German texts come
-// back, and the system's locale.
+// A module of the first kind has none of the program's ids: the built-in texts come back, and
+// the system's locale.
 void TestLangLoad::moduleWithoutProgramTexts() {
     LanguageWindow L;
     L.Dir.installModule(FixturePath("lang_parts_only"), "lng.parts.so");

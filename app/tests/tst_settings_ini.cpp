@@ -1,6 +1,7 @@
 // The settings file and the settings frame: what a start applies, what is written and when,
 // the listing of the language modules, and starts in folders that refuse the file.
 #include "frame_einstellungen.h"
+#include "frame_trv.h"
 #include "lang_texts.h"
 #include "lng_dll.h"
 #include "hauptfenster.h"
@@ -8,6 +9,7 @@
 #include "settings_ini.h"
 #include "test_support.h"
 #include "ui_frame_einstellungen.h"
+#include "ui_frame_trv.h"
 #include "ui_hauptfenster.h"
 
 #include <QComboBox>
@@ -157,29 +159,31 @@ private slots:
             << "CLIENTHEIGHT=700\r\nCLIENTWIDTH=1000\r\nCLIENTXPOS=10\r\n"
                "CLIENTYPOS=20\r\nCLIENTSTATE=0\r\nCLIENTLANGUAGE=lng.english.so\r\n"
             << QRect(10, 20, 1000, 700) << 0 << "English";
+        // Without a language line the default one is applied and selected.
+        const QString De = "Deutsch";
         QTest::newRow("lower case, spaces") << "  clientwidth = 1000 \n"
-                                            << QRect(C, QSize(1000, 600)) << 0 << "";
+                                            << QRect(C, QSize(1000, 600)) << 0 << De;
         QTest::newRow("words, empty, letters")
             << "CLIENTWIDTH=wide\nCLIENTHEIGHT=\nCLIENTWIDTH=950px" << QRect(C, QSize(900, 600))
-            << 0 << "";
+            << 0 << De;
         QTest::newRow("minus eight")
-            << "CLIENTXPOS=-8\r\nCLIENTYPOS=3" << QRect(-8, 3, 900, 600) << 0 << "";
-        QTest::newRow("quoted equals") << "CLIENTLANGUAGE=\"lng.a=b.so\"" << Standard << 0 << "";
+            << "CLIENTXPOS=-8\r\nCLIENTYPOS=3" << QRect(-8, 3, 900, 600) << 0 << De;
+        QTest::newRow("quoted equals") << "CLIENTLANGUAGE=\"lng.a=b.so\"" << Standard << 0 << De;
         QTest::newRow("comment lines")
-            << "//\n// CLIENTWIDTH=1000\n//CLIENTWIDTH=1000" << Standard << 0 << "";
+            << "//\n// CLIENTWIDTH=1000\n//CLIENTWIDTH=1000" << Standard << 0 << De;
         QTest::newRow("twice a key")
-            << "CLIENTHEIGHT=700\nCLIENTHEIGHT=650" << QRect(C, QSize(900, 650)) << 0 << "";
+            << "CLIENTHEIGHT=700\nCLIENTHEIGHT=650" << QRect(C, QSize(900, 650)) << 0 << De;
         QTest::newRow("below the minimum")
-            << "CLIENTHEIGHT=10\nCLIENTWIDTH=-5" << Standard << 0 << "";
-        QTest::newRow("state 2") << "CLIENTSTATE=2" << Standard << 2 << "";
-        QTest::newRow("state 9") << "CLIENTSTATE=9" << Standard << 0 << "";
+            << "CLIENTHEIGHT=10\nCLIENTWIDTH=-5" << Standard << 0 << De;
+        QTest::newRow("state 2") << "CLIENTSTATE=2" << Standard << 2 << De;
+        QTest::newRow("state 9") << "CLIENTSTATE=9" << Standard << 0 << De;
         QTest::newRow("language in other case")
             << "CLIENTLANGUAGE=LNG.English.SO" << Standard << 0 << "English";
         QTest::newRow("language first") << "CLIENTLANGUAGE=lng.german.so\nCLIENTWIDTH=1100"
                                         << QRect(C, QSize(1100, 600)) << 0 << "Deutsch";
         QTest::newRow("far off screen") << "CLIENTXPOS=20000\nCLIENTYPOS=-20000\nCLIENTWIDTH=1000"
-                                        << QRect(Centred(1000, 600), QSize(1000, 600)) << 0 << "";
-        QTest::newRow("empty file") << "" << Standard << 0 << "";
+                                        << QRect(Centred(1000, 600), QSize(1000, 600)) << 0 << De;
+        QTest::newRow("empty file") << "" << Standard << 0 << De;
     }
 
     void fileTakesEffect() {
@@ -199,7 +203,7 @@ private slots:
         // A language no file has is still asked for and reported as missing.
         const bool Unknown = File.contains("lng.a=b.so");
         QCOMPARE(Boxes.Calls.size(), std::size_t(Unknown ? 1 : 0));
-        QCOMPARE(int(lng_dll::LngDllState), Selected.isEmpty() ? 0 : 3);
+        QCOMPARE(int(lng_dll::LngDllState), 3);
     }
 
     // Files that are not what the program writes, each with the window it gives and what the
@@ -222,17 +226,16 @@ private slots:
             << "big" << 0 << QSize(1000, 600) << "English"
             << Bytes(SixLines(600, 1000, C.x(), C.y(), 0, English));
         QTest::newRow("huge sizes")
-            << "huge" << 0 << Desktop << ""
-            << Bytes(SixLines(Desktop.height(), Desktop.width(), C.x(), C.y(), 0, ""));
+            << "huge" << 0 << Desktop << "Deutsch"
+            << Bytes(SixLines(Desktop.height(), Desktop.width(), C.x(), C.y(), 0, German));
         QTest::newRow("links to a file elsewhere")
             << "linked" << 0 << QSize(1000, 700) << "English"
             << Bytes(SixLines(700, 1000, 10, 20, 0, English));
         QTest::newRow("other letter case")
             << "case" << 0 << QSize(900, 600) << "English"
             << Bytes(SixLines(600, 900, C.x(), C.y(), 0, English));
-        QTest::newRow("a name with a folder")
-            << "folder name" << 1 << QSize(900, 600) << ""
-            << Bytes(SixLines(600, 900, C.x(), C.y(), 0, "sub/" + English));
+        QTest::newRow("a name with a folder") << "folder name" << 1 << QSize(900, 600) << "Deutsch"
+                                              << Bytes(SixLines(600, 900, C.x(), C.y(), 0, German));
     }
 
     void hostileFiles() {
@@ -283,13 +286,11 @@ private slots:
         QCOMPARE(W->size(), Size);
         QCOMPARE(Box(W).currentIndex() >= 0 ? Box(W).currentText() : QString(), Selected);
         // The selected language is the one applied; none is loaded from outside AppDir.
-        const QString Label = W->form().LB_Einstellungen->text();
-        if (Selected == "English")
-            QCOMPARE(Label, QStringLiteral("Settings"));
-        else if (Selected == "Deutsch")
-            QCOMPARE(int(lng_dll::LngDllState), 3);
-        else
-            QCOMPARE(int(lng_dll::LngDllState), 0);
+        QCOMPARE(int(lng_dll::LngDllState), 3);
+        QCOMPARE(W->form().LB_Einstellungen->text(), Selected == "English"
+                                                         ? QStringLiteral("Settings")
+                                                         : QStringLiteral("Einstellungen"));
+        QVERIFY(!IsModuleLoaded(Dir.path() + "sub/" + English));
 
         QCOMPARE(settings_ini::WriteINI(), !Written.isEmpty());
         if (!Written.isEmpty())
@@ -323,18 +324,17 @@ private slots:
         MessageBoxRecorder Boxes;
         MainWindow W(false, Settings::AsFound);
         QCOMPARE(Boxes.Calls.size(), std::size_t(1));
-        QCOMPARE(Boxes.Calls[0].Text, std::u16string(u"Die Sprachdatei wurde nicht gefunden. "
-                                                     u"Bitte installieren Sie das Programm neu."));
+        QCOMPARE(QString::fromStdU16String(Boxes.Calls[0].Text),
+                 ModuleText(SystemLanguageModulePath(), lang_texts::LanguageFileMissing));
         W->resize(1000, 700);
-        // No entry matched: the name as read is kept.
-        QCOMPARE(WriteAndRead(Dir), SixLines(700, 1000, 40, 50, 0, "lng.none.so"));
+        // The missing module gave way to the default one.
+        QCOMPARE(WriteAndRead(Dir), SixLines(700, 1000, 40, 50, 0, German));
 
         W->setWindowState(Qt::WindowMaximized);
-        QCOMPARE(WriteAndRead(Dir), SixLines(600, 900, W->x(), W->y(), 0, "lng.none.so"));
+        QCOMPARE(WriteAndRead(Dir), SixLines(600, 900, W->x(), W->y(), 0, German));
 
         W->setWindowState(Qt::WindowMinimized);
-        QCOMPARE(WriteAndRead(Dir),
-                 SixLines(W->height(), W->width(), W->x(), W->y(), 0, "lng.none.so"));
+        QCOMPARE(WriteAndRead(Dir), SixLines(W->height(), W->width(), W->x(), W->y(), 0, German));
 
         W->setWindowState(Qt::WindowFullScreen);
         QVERIFY(WriteAndRead(Dir).find("CLIENTSTATE=3\r\n") != std::string::npos);
@@ -353,15 +353,99 @@ private slots:
                  SixLines(650, 1000, W->x(), W->y(), 0, English));
     }
 
-    void anEmptyFileWritesAnEmptyLanguage() {
+    // Settings files people end up with, started in the real window: one language applied
+    // (the default one where the file gives none), at most one box at the start, every box in
+    // words, and the name the close writes. CTest runs this on an English and a German system.
+    void startsWithOneLanguage_data() {
+        QTest::addColumn<QByteArray>("File");
+        QTest::addColumn<bool>("Modules");    // both real modules in AppDir
+        QTest::addColumn<QString>("Applied"); // "german", "english", or empty for none
+        QTest::addColumn<int>("StartBoxes");
+        QTest::addColumn<QString>("Written");
+        QTest::addColumn<int>("Width");
+        const QString De = QString::fromStdString(German);
+        const QString En = QString::fromStdString(English);
+        const QByteArray EnglishLine = "CLIENTLANGUAGE=lng.english.so\r\n";
+        const QByteArray MissingLine = "CLIENTLANGUAGE=lng.none.so\r\n";
+        QTest::newRow("only sizes") << QByteArray("CLIENTHEIGHT=700\r\nCLIENTWIDTH=1000\r\n")
+                                    << true << "german" << 0 << De << 1000;
+        QTest::newRow("empty file") << QByteArray() << true << "german" << 0 << De << 900;
+        QTest::newRow("empty name")
+            << QByteArray("CLIENTLANGUAGE=\r\n") << true << "german" << 1 << De << 900;
+        QTest::newRow("byte order mark") << "\357\273\277CLIENTWIDTH=1000\r\n" + EnglishLine << true
+                                         << "english" << 0 << En << 1000;
+        const QString Utf16Text =
+            QChar(0xFEFF) + QString::fromLatin1("CLIENTWIDTH=1000\r\n" + EnglishLine);
+        const QByteArray Utf16(reinterpret_cast<const char *>(Utf16Text.utf16()),
+                               Utf16Text.size() * 2);
+        QTest::newRow("UTF-16") << Utf16 << true << "german" << 0 << De << 900;
+        QByteArray Past = "CLIENTWIDTH=1000\r\n";
+        Past.resize(1 << 20, '\n');
+        QTest::newRow("language line past 1 MiB")
+            << Past + EnglishLine << true << "german" << 0 << De << 1000;
+        QByteArray Mixed;
+        QByteArray Missing;
+        for (int i = 0; i < 32768; ++i) {
+            Mixed += i % 2 == 0 ? MissingLine : EnglishLine;
+            Missing += MissingLine;
+        }
+        QTest::newRow("32,768 language lines, the last one there")
+            << Mixed << true << "english" << 0 << En << 900;
+        QTest::newRow("32,768 missing-module lines")
+            << Missing << true << "german" << 1 << De << 900;
+        QTest::newRow("three missing-module lines")
+            << QByteArray(
+                   "CLIENTLANGUAGE=lng.a.so\nCLIENTLANGUAGE=lng.b.so\nCLIENTLANGUAGE=lng.c.so")
+            << true << "german" << 1 << De << 900;
+        QTest::newRow("no modules installed")
+            << QByteArray("CLIENTWIDTH=1000\r\n") << false << "" << 1 << De << 1000;
+        QTest::newRow("no modules installed, one named")
+            << EnglishLine << false << "" << 1 << De << 900;
+    }
+
+    void startsWithOneLanguage() {
+        QFETCH(QByteArray, File);
+        QFETCH(bool, Modules);
+        QFETCH(QString, Applied);
+        QFETCH(int, StartBoxes);
+        QFETCH(QString, Written);
+        QFETCH(int, Width);
         TempAppDir Dir;
-        InstallBothModules(Dir);
-        Dir.writeFile("tervun.ini", "");
+        if (Modules)
+            InstallBothModules(Dir);
+        Dir.writeFile("tervun.ini", File.toStdString());
         MessageBoxRecorder Boxes;
-        MainWindow W(false, Settings::AsFound);
-        QCOMPARE(Box(W).currentIndex(), -1);
-        QVERIFY(WriteAndRead(Dir).ends_with("\r\nCLIENTLANGUAGE=\r\n"));
-        QVERIFY(Boxes.Calls.empty());
+        MainWindow W(true, Settings::AsFound);
+
+        // Before a module is applied a box speaks the system's language.
+        const std::string System = SystemLanguageModulePath();
+        QCOMPARE(int(Boxes.Calls.size()), StartBoxes);
+        for (const platform::MessageBoxCall &Call : Boxes.Calls)
+            QCOMPARE(QString::fromStdU16String(Call.Text), ModuleText(System, 816));
+        const std::string Language =
+            Applied.isEmpty() ? System : LanguageModulePath(Applied.toStdString());
+        if (Applied.isEmpty()) {
+            QVERIFY(lng_dll::LngDllState != 3);
+            QCOMPARE(Box(W).currentIndex(), -1);
+        } else {
+            QCOMPARE(int(lng_dll::LngDllState), 3);
+            QCOMPARE(Box(W).currentText(), ModuleText(Language, 100));
+            QCOMPARE(W->form().LB_Einstellungen->text(), ModuleText(Language, 104));
+        }
+        QCOMPARE(W->width(), Width);
+
+        // A box after the start: the file frame without an engine.
+        W->form().Frame_Tervun1->form().B_Kodieren->click();
+        QCOMPARE(int(Boxes.Calls.size()), StartBoxes + 1);
+        const QString Shown = QString::fromStdU16String(Boxes.Calls.back().Text);
+        QVERIFY(!Shown.isEmpty());
+        QCOMPARE(Shown, ModuleText(Language, 500));
+
+        QVERIFY(W->close());
+        QCOMPARE(int(Boxes.Calls.size()), StartBoxes + 1);
+        QVERIFY2(ReadFile(Dir.path() + "tervun.ini")
+                     .ends_with("\r\nCLIENTLANGUAGE=" + Written.toStdString() + "\r\n"),
+                 qPrintable(QString::fromStdString(ReadFile(Dir.path() + "tervun.ini"))));
     }
 
     void choosingALanguageAppliesAndWrites() {
@@ -416,7 +500,11 @@ private slots:
         QCOMPARE(Pref(W).LangFiles, Expected);
         QCOMPARE(Items(W), Names);
         QVERIFY(Box(W).isEnabled());
-        QCOMPARE(int(lng_dll::LngDllState), 0);
+        // Each listed module was freed again; the start applied the default one.
+        QCOMPARE(int(lng_dll::LngDllState), 3);
+        QVERIFY(IsModuleLoaded(Dir.path() + German));
+        for (const std::string &Other : {English, std::string("lng.deutsch.so")})
+            QVERIFY(!IsModuleLoaded(Dir.path() + Other));
         Choose(W, IndexOf(W, "lng.deutsch.so"));
         QVERIFY(ReadFile(Dir.path() + "tervun.ini").ends_with("CLIENTLANGUAGE=lng.deutsch.so\r\n"));
     }

@@ -40,6 +40,22 @@ static void RegisterPictures() {}
 
 THauptfenster *Hauptfenster = nullptr;
 
+namespace {
+
+// Gives the keyboard to the first control of Frame in tab order that can take it, or to the
+// frame itself when none can, so that no key reaches a control of a hidden frame.
+void FocusFirstControl(TFrame *Frame) {
+    for (QWidget *Next = Frame->nextInFocusChain(); Next != Frame; Next = Next->nextInFocusChain())
+        if (Frame->isAncestorOf(Next) && (Next->focusPolicy() & Qt::TabFocus) &&
+            Next->isEnabled() && Next->isVisibleTo(Frame)) {
+            Next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    Frame->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
 using text_convert::ToUtf16;
 
 std::string ProductWebPage() {
@@ -180,6 +196,7 @@ void THauptfenster::FormShow(QObject *) {
     ui->Frame_PGen1->hide();
     ui->Frame_Einstellungen1->hide();
     ui->Frame_Version1->hide();
+    FocusFirstControl(ui->Frame_Tervun1);
 
     // After the version test, so that only an engine it accepted gives its matrix.
     TFrame_Tervun *Trv = ui->Frame_Tervun1;
@@ -251,6 +268,9 @@ void THauptfenster::Fehler(uint8_t Code) {
         break;
     case fehler::EraseFailed:
         Text = LangMessage(EraseFailedMessage);
+        break;
+    case fehler::EraseKeepsCopies:
+        Text = lang_texts::ProgramTextW(lang_texts::EraseKeepsCopies);
         break;
     default:
         Text = ProgramTextW(UndefinedError);
@@ -454,6 +474,9 @@ void THauptfenster::FadeIn(int32_t Start, int32_t End, int32_t Step, TFrame *Fra
     }
     // The panel may have been resized while the frame moved.
     Frame->setGeometry(End, Frame->y(), F.FramePanel->contentsRect().width(), Frame->height());
+    // Unless a click during the slide has already sent another frame in.
+    if (!Frame->isHidden())
+        FocusFirstControl(Frame);
     platform::ProcessMessages();
 }
 
@@ -469,6 +492,11 @@ void THauptfenster::FadeOut(int32_t Start, int32_t End, int32_t Step, TFrame *Fr
         platform::Sleep(10);
     }
     Frame->setGeometry(End, Frame->y(), 0, Frame->height());
+    // Qt passes the focus of a control that is hidden on only to a control it can show; with
+    // every other frame hidden there is none and the hidden control would keep the keys. Until
+    // a frame comes in, the window itself takes them.
+    if (QWidget *Focus = focusWidget(); Focus != nullptr && Frame->isAncestorOf(Focus))
+        setFocus(Qt::OtherFocusReason);
     Frame->hide();
     platform::ProcessMessages();
 }

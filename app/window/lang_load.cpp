@@ -36,22 +36,27 @@ void ApplyLocale() {
 void LoadLanguage(const std::string &FileName) {
     if (Hauptfenster == nullptr)
         return;
-    // Joined to the program's folder even when empty: the folder itself is no file, so that is
-    // a missing one. A module lies in that folder itself: a name with a folder in it names none.
-    if (FileName.find('/') != std::string::npos || !platform::FileExists(ModuleFile(FileName))) {
+    if (!LanguageFilePresent(FileName)) {
         Hauptfenster->Fehler(fehler::LanguageMissing);
         return;
     }
     if (lng_dll::LoadLngDll(FileName.c_str()) != module_state::Ready)
         return;
     Hauptfenster->ApplyTexts();
-    // The program's own texts last, and where they show.
+    // The program's own texts last; the locale before they show, since those that fall back to
+    // the built-in ones follow it.
     KeepProgramTexts();
-    Hauptfenster->ShowProgramTexts();
     ApplyLocale();
+    Hauptfenster->ShowProgramTexts();
     // The labels have new lengths: the language box follows its label, the erase frame
     // rebuilds its pass-count text from the new pattern.
     Hauptfenster->FormResize(Hauptfenster);
+}
+
+bool LanguageFilePresent(const std::string &FileName) {
+    // Joined to the program's folder even when empty: the folder itself is no file, so that is
+    // a missing one. A module lies in that folder itself: a name with a folder in it names none.
+    return FileName.find('/') == std::string::npos && platform::FileExists(ModuleFile(FileName));
 }
 
 void UseQtLanguage(const QLocale &Locale) {

@@ -17,6 +17,9 @@ namespace lang_texts {
 // module stays loaded until the next load or program exit.
 void LoadLanguage(const std::string &FileName);
 
+// True when LoadLanguage finds a module file under FileName, false where it reports it missing.
+bool LanguageFilePresent(const std::string &FileName);
+
 // Qt's own buttons and dialogs speak the language of Locale from now on (Qt's English when the
 // system has no translation for it).
 void UseQtLanguage(const QLocale &Locale);

@@ -63,7 +63,8 @@ Qt::WindowState WindowStateOf(int32_t Number) {
     }
 }
 
-void ApplyLanguage(const std::string &Name) {
+// Loads and selects the module Name; false when it was reported missing.
+bool ApplyLanguage(const std::string &Name) {
     TFrame_Einstellungen &Frame = Hauptfenster->SettingsFrame();
     // The box matches without regard to letter case; of several matches the entry of exactly
     // that name, else the last one.
@@ -82,10 +83,12 @@ void ApplyLanguage(const std::string &Name) {
     const bool Present = platform::FileExists(ModuleFile(Name));
     INIData.ClientLanguage =
         Present || Match < 0 ? Name : Frame.LangFiles[std::size_t(Match)];
+    const bool Found = lang_texts::LanguageFilePresent(INIData.ClientLanguage);
     lang_texts::LoadLanguage(INIData.ClientLanguage);
     // Selecting is no user choice, so the box's change handler does not run.
     if (Match >= 0)
         Frame.SelectLanguage(Match);
+    return Found;
 }
 
 // The largest client area the file may ask for: the desktop as far as windows may cover it,
@@ -116,9 +119,25 @@ void Apply(const settings_file::Entry &E) {
         W.setWindowState(WindowStateOf(E.Number));
         break;
     case Key::ClientLanguage:
-        ApplyLanguage(E.Text);
+        // Applied once, after the whole file (ApplyLanguageOf).
         break;
     }
+}
+
+// The language of the file is its last language line. Where that gives no module (no line, an
+// empty name, a module missing or refused), the default one is applied as at the first start,
+// and the next write keeps its name; a start reports a missing module once at most.
+void ApplyLanguageOf(const std::vector<settings_file::Entry> &Entries) {
+    const auto Last = std::find_if(Entries.rbegin(), Entries.rend(),
+                                   [](const auto &E) { return E.Which == Key::ClientLanguage; });
+    const bool Reported = Last != Entries.rend() && !ApplyLanguage(Last->Text);
+    if (lng_dll::LngDllState == module_state::Ready)
+        return;
+    const std::string Default = lng_dll::DefaultLngFile();
+    if (Reported && !lang_texts::LanguageFilePresent(Default))
+        INIData.ClientLanguage = Default;
+    else
+        ApplyLanguage(Default);
 }
 
 // A saved position whose title bar lies on no connected screen (a monitor removed, a hand-edited
@@ -193,9 +212,11 @@ void ReadINI() {
         ShowFileError(lang_texts::SettingsNotRead, Path, Cause);
         return;
     }
-    for (const settings_file::Entry &E : settings_file::ParseSettings(Text))
+    const std::vector<settings_file::Entry> Entries = settings_file::ParseSettings(Text);
+    for (const settings_file::Entry &E : Entries)
         Apply(E);
     KeepTitleBarOnAScreen();
+    ApplyLanguageOf(Entries);
 }
 
 } // namespace settings_ini

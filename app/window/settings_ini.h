@@ -20,7 +20,8 @@ std::string SettingsFileName();
 bool WriteINI();
 
 // Writes the settings file first when it is missing, then applies it line by line to the main
-// window and the language. A failure is shown in an error box and ends the reading.
+// window, and its last language line, or else the default language, once. A failure is shown
+// in an error box and ends the reading.
 void ReadINI();
 
 } // namespace settings_ini

@@ -78,7 +78,9 @@ TRV_API int32_t Base64EncodeBinCR(const uint8_t *src, char *dst, uint32_t srclen
 TRV_API int32_t Base64DecodeBinCR(const char *src, uint8_t *dst, uint32_t srclen);
 
 /* File eraser */
-/* Overwrites, truncates, renames and deletes the file; 0 ok, 1 not found, 2 denied or in use, 3 short write, 99 other. */
+/* Overwrites, truncates, renames and deletes the file; 0 ok, 1 not found, 2 denied or in use, 3 short write, 99 other.
+ * 4: refused before any write, the file untouched: its file system keeps old copies of the data
+ * (copy-on-write, blocks shared with another file), which overwriting in place cannot reach. */
 TRV_API int32_t FileEraser(const char16_t *path, int32_t passes, int32_t *progress);
 
 /* Platform layer: the handler FileEraser calls to serve the host's event queue; NULL serves nothing. */

@@ -94,7 +94,7 @@ private:
     std::int64_t written_ = 0;
 };
 
-enum Result : std::int32_t { kOk = 0, kShortWrite = 3, kFailed = 99 };
+enum Result : std::int32_t { kOk = 0, kShortWrite = 3, kKeepsCopies = 4, kFailed = 99 };
 
 // Another process may write to the file while it is erased; the passes run once more over a
 // changed size, and a size that changes again ends the erase with the file where it is.
@@ -160,10 +160,38 @@ std::size_t buffer_size_for(std::int64_t size) {
     return static_cast<std::size_t>(std::min(rounded, static_cast<std::int64_t>(erase_block_size)));
 }
 
+// True when every byte that before placed on the device is still at that place in after: the
+// passes then wrote over the blocks that held the data. After may hold more (a file that grew).
+bool keeps_extents(const std::vector<platform::Extent> &before,
+                   const std::vector<platform::Extent> &after) {
+    return std::all_of(before.begin(), before.end(), [&](const platform::Extent &b) {
+        return std::any_of(after.begin(), after.end(), [&](const platform::Extent &a) {
+            return a.logical <= b.logical && b.logical + b.length <= a.logical + a.length &&
+                   a.physical - a.logical == b.physical - b.logical;
+        });
+    });
+}
+
+// True while the data still lies where extents said (nothing known: true), extents then
+// updated to where the file lies now.
+bool still_in_place(const platform::File &file,
+                    std::optional<std::vector<platform::Extent>> &extents) {
+    if (!extents) {
+        return true;
+    }
+    std::optional<std::vector<platform::Extent>> now = platform::physical_extents(file);
+    if (!now || !keeps_extents(*extents, *now)) {
+        return false;
+    }
+    extents = std::move(now);
+    return true;
+}
+
 // Every pass of the plan over the first size bytes of the file, from offset 0, in blocks of
-// the buffer's size.
+// the buffer's size. extents: where the data lies, where the file system tells it.
 Result overwrite(const platform::File &file, std::int64_t size, const std::vector<PassFill> &plan,
-                 std::span<std::uint8_t> buffer, ProgressMeter &meter) {
+                 std::span<std::uint8_t> buffer, ProgressMeter &meter,
+                 std::optional<std::vector<platform::Extent>> &extents) {
     const bool gutmann = plan.front() == PassFill::gutmann;
     const auto block = static_cast<std::int64_t>(buffer.size());
     Matrix key;
@@ -187,10 +215,11 @@ Result overwrite(const platform::File &file, std::int64_t size, const std::vecto
         }
 
         // A file cut since the last pass has given blocks of its data back to the file
-        // system, where the next pass cannot reach them.
+        // system, where the next pass cannot reach them; data that moved all the same has left
+        // its old blocks as they were, and further passes would only make more copies.
         if (i > 0) {
             const std::optional<std::int64_t> now = platform::file_size(file);
-            if (!now || *now < size) {
+            if (!now || *now < size || !still_in_place(file, extents)) {
                 return kFailed;
             }
         }
@@ -219,18 +248,6 @@ Result overwrite(const platform::File &file, std::int64_t size, const std::vecto
         }
     }
     return kOk;
-}
-
-// True when every byte that before placed on the device is still at that place in after: the
-// passes then wrote over the blocks that held the data. After may hold more (a file that grew).
-bool keeps_extents(const std::vector<platform::Extent> &before,
-                   const std::vector<platform::Extent> &after) {
-    return std::all_of(before.begin(), before.end(), [&](const platform::Extent &b) {
-        return std::any_of(after.begin(), after.end(), [&](const platform::Extent &a) {
-            return a.logical <= b.logical && b.logical + b.length <= a.logical + a.length &&
-                   a.physical - a.logical == b.physical - b.logical;
-        });
-    });
 }
 
 // A file name drawn like RandomText's, from the system's source: racing erases in one folder
@@ -287,6 +304,10 @@ std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *
     if (!size) {
         return kFailed;
     }
+    // Writing in place would not reach the data there: no byte is written.
+    if (platform::keeps_old_copies(file)) {
+        return kKeepsCopies;
+    }
     ProgressMeter meter(progress, pass_count, *size);
     // Where the data lies: a file cut and written again by another process has moved to other
     // blocks at the same size.
@@ -300,17 +321,14 @@ std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *
             storage = std::make_unique_for_overwrite<std::uint8_t[]>(needed);
             buffer = {storage.get(), needed};
         }
-        if (const Result result = overwrite(file, *size, plan, buffer, meter); result != kOk) {
+        if (const Result result = overwrite(file, *size, plan, buffer, meter, extents);
+            result != kOk) {
             return result;
         }
         platform::serve_message_queue();
         platform::flush(file);
-        if (extents) {
-            std::optional<std::vector<platform::Extent>> after = platform::physical_extents(file);
-            if (!after || !keeps_extents(*extents, *after)) {
-                return kFailed;
-            }
-            extents = std::move(after);
+        if (!still_in_place(file, extents)) {
+            return kFailed;
         }
         const std::optional<std::int64_t> now = platform::file_size(file);
         if (!now) {

@@ -1,5 +1,7 @@
-// The eraser on the file systems of USB sticks and SD cards, and beside another process that
-// cuts the file while it is overwritten.
+// The eraser on the file systems of USB sticks and SD cards, on file systems that keep old
+// copies of a file's blocks, and beside another process that cuts the file while it is
+// overwritten.
+#include "erase_helpers.h"
 #include "file_eraser_impl.h"
 #include "platform/platform.h"
 #include "removable_fs.h"
@@ -18,9 +20,14 @@
 #include <thread>
 #include <vector>
 
+#include <algorithm>
+#include <functional>
+
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,14 +88,155 @@ TEST_P(RemovableFsEraser, ErasesAndLeavesNoName) {
     EXPECT_EQ(entries(folder), std::set<std::string>{"bleibt.txt"});
 }
 
+// Erasers started together draw their names from the same second; on these file systems each
+// new name must be reserved before the rename takes it, or one eraser replaces another's file.
+TEST_P(RemovableFsEraser, EightErasersInOneFolder) {
+    MountedImage image(GetParam());
+    if (!image.mounted())
+        GTEST_SKIP() << image.skip_reason();
+    const fs::path folder = image.path();
+    constexpr int kErasers = 8;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<fs::path> paths;
+        for (int k = 0; k < kErasers; ++k) {
+            paths.push_back(folder / ("racer" + std::to_string(k) + ".bin"));
+            write_noise(paths.back(), 20 * 1024 + k, static_cast<char>('a' + k));
+        }
+        EXPECT_EQ(erase_helpers::erase_together(paths, 1), std::vector<int>(kErasers, 0));
+        EXPECT_EQ(entries(folder), std::set<std::string>{});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, RemovableFsEraser,
                          ::testing::Values(RemovableFs::fat, RemovableFs::exfat),
                          [](const auto &info) { return tervun_testing::fs_name(info.param); });
 
+// ---- File systems that keep old copies of a file's blocks ----------------------------------
+
+// Lines "<tag>-<n>" up to size bytes: the tag finds the file's data in the image's bytes, and
+// never occurs in a file name.
+void write_marked(const fs::path &path, const std::string &tag, std::size_t size) {
+    std::string bytes;
+    for (int n = 0; bytes.size() < size; ++n)
+        bytes += tag + "-" + std::to_string(n) + "\n";
+    bytes.resize(size);
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
+}
+
+std::string contents(const fs::path &path) {
+    std::string bytes(fs::file_size(path), '\0');
+    std::ifstream(path, std::ios::binary)
+        .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+// An empty file given the no-copy-on-write attribute, then written: btrfs takes the attribute
+// only while a file has no data.
+void write_marked_nocow(const fs::path &path, const std::string &tag, std::size_t size) {
+    std::ofstream{path};
+    ASSERT_TRUE(erase_helpers::set_inode_flag(path, FS_NOCOW_FL, true)) << path;
+    write_marked(path, tag, size);
+}
+
+bool image_holds(const std::string &image, const std::string &tag) {
+    const std::string bytes = contents(image);
+    return std::search(bytes.begin(), bytes.end(),
+                       std::boyer_moore_horspool_searcher(tag.begin(), tag.end())) != bytes.end();
+}
+
+std::int64_t bytes_written = 0;
+void count_writes(std::int64_t, std::span<const std::uint8_t> data) {
+    bytes_written += static_cast<std::int64_t>(data.size());
+}
+
+class KeptCopiesEraser : public SmallBlocks {
+protected:
+    void TearDown() override {
+        trvcore::platform::set_write_observer(nullptr);
+        SmallBlocks::TearDown();
+    }
+
+    // The file system would keep the data wherever the eraser wrote: it writes nothing, says so
+    // (4), and the file stays as it was.
+    static void expect_refused(const fs::path &path) {
+        SCOPED_TRACE(path.string());
+        const std::string before = contents(path);
+        struct stat old {};
+        ASSERT_EQ(::stat(path.c_str(), &old), 0);
+        bytes_written = 0;
+        trvcore::platform::set_write_observer(&count_writes);
+        EXPECT_EQ(erase(path, 3), 4);
+        trvcore::platform::set_write_observer(nullptr);
+        EXPECT_EQ(bytes_written, 0);
+        EXPECT_TRUE(contents(path) == before) << "the file's bytes changed";
+        struct stat now {};
+        ASSERT_EQ(::stat(path.c_str(), &now), 0);
+        EXPECT_EQ(now.st_mtim.tv_sec, old.st_mtim.tv_sec);
+        EXPECT_EQ(now.st_mtim.tv_nsec, old.st_mtim.tv_nsec);
+    }
+};
+
+// btrfs copies every write to new blocks, unless the file has the no-copy-on-write attribute
+// and shares its blocks with no snapshot; a small file lies inline in its metadata. What is
+// erased leaves nothing of its data on the device.
+TEST_F(KeptCopiesEraser, Btrfs) {
+    MountedImage image(RemovableFs::btrfs);
+    if (!image.mounted())
+        GTEST_SKIP() << image.skip_reason();
+    const fs::path root = image.path();
+    write_marked(root / "Bericht.odt", "tag-cow", 300 * 1024 + 5);
+    write_marked(root / "Notiz.txt", "tag-inline", 155);
+    const auto btrfs = [](const std::string &args) {
+        return std::system(("btrfs subvolume " + args + " >/dev/null").c_str());
+    };
+    ASSERT_EQ(btrfs("create " + (root / "Ablage").string()), 0);
+    write_marked_nocow(root / "Ablage" / "Konto.db", "tag-snapshot", 300 * 1024);
+    ASSERT_EQ(btrfs("snapshot " + (root / "Ablage").string() + " " + (root / "Sicherung").string()),
+              0);
+    write_marked_nocow(root / "Kontakte.db", "tag-nocow", 300 * 1024 + 7);
+
+    for (const char *name : {"Bericht.odt", "Notiz.txt", "Ablage/Konto.db"})
+        expect_refused(root / name);
+    EXPECT_EQ(erase(root / "Kontakte.db", 3), 0);
+    EXPECT_FALSE(fs::exists(root / "Kontakte.db"));
+    EXPECT_EQ(entries(root),
+              (std::set<std::string>{"Ablage", "Bericht.odt", "Notiz.txt", "Sicherung"}));
+
+    ASSERT_TRUE(image.unmount());
+    EXPECT_TRUE(image_holds(image.image(), "tag-cow-1\n")) << "the scan sees what is left";
+    EXPECT_FALSE(image_holds(image.image(), "tag-nocow-"));
+}
+
+// xfs writes in place, but a block shared by a reflink copy is copied on write: neither the
+// copy nor its original can be erased in place.
+TEST_F(KeptCopiesEraser, XfsReflinks) {
+    MountedImage image(RemovableFs::xfs);
+    if (!image.mounted())
+        GTEST_SKIP() << image.skip_reason();
+    const fs::path root = image.path();
+    write_marked(root / "Vertrag.pdf", "tag-shared", 300 * 1024 + 3);
+    const std::string copy = "cp --reflink=always " + (root / "Vertrag.pdf").string() + " " +
+                             (root / "Kopie.pdf").string();
+    if (std::system((copy + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "this xfs makes no reflink copies";
+    write_marked(root / "Kontakte.db", "tag-plain", 300 * 1024 + 7);
+
+    expect_refused(root / "Vertrag.pdf");
+    expect_refused(root / "Kopie.pdf");
+    EXPECT_EQ(erase(root / "Kontakte.db", 3), 0);
+    EXPECT_EQ(entries(root), (std::set<std::string>{"Kopie.pdf", "Vertrag.pdf"}));
+
+    ASSERT_TRUE(image.unmount());
+    EXPECT_TRUE(image_holds(image.image(), "tag-shared-1\n")) << "the scan sees what is left";
+    EXPECT_FALSE(image_holds(image.image(), "tag-plain-"));
+}
+
 // A file cut by another process right after the eraser's first write has given its blocks
 // back; the passes that follow grow it again, to the same size. That is never an erase unless
 // the file ended up in the very blocks it started in (ext4 may hand a rewrite the freed blocks
-// again); otherwise the file stays where it is.
+// again); otherwise the file stays where it is, and the erase ends after the pass that found
+// the data moved.
 TEST_F(SmallBlocks, AFileCutByAnotherProcessIsNeverReportedErased) {
     const fs::path base = fs::temp_directory_path();
     struct statfs info {};
@@ -143,7 +291,10 @@ TEST_F(SmallBlocks, AFileCutByAnotherProcessIsNeverReportedErased) {
                     rewritten_in = blocks_of();
             };
             TRVSetMessageHandler(&serve_hook);
+            bytes_written = 0;
+            trvcore::platform::set_write_observer(&count_writes);
             const std::int32_t result = erase(path, passes);
+            trvcore::platform::set_write_observer(nullptr);
             TRVSetMessageHandler(nullptr);
             if (status == -1)
                 ::waitpid(child, &status, 0);
@@ -157,6 +308,8 @@ TEST_F(SmallBlocks, AFileCutByAnotherProcessIsNeverReportedErased) {
             } else {
                 EXPECT_EQ(result, 99);
                 EXPECT_TRUE(fs::exists(path)) << "the file stays where it is";
+                EXPECT_LE(bytes_written, static_cast<std::int64_t>(kSize))
+                    << "no pass after the one that moved the data";
             }
             fs::remove(path);
         }

@@ -1,3 +1,4 @@
+#include "erase_helpers.h"
 #include "file_eraser_impl.h"
 #include "platform/platform.h"
 
@@ -43,6 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace trvcore::eraser;
+using erase_helpers::set_inode_flag;
 using Bytes = std::vector<std::uint8_t>;
 using Matrix = std::array<std::uint8_t, 1024>;
 
@@ -202,21 +204,6 @@ Bytes read_file(const fs::path &path) {
         in.read(reinterpret_cast<char *>(out.data()), static_cast<std::streamsize>(out.size()));
     }
     return out;
-}
-
-bool set_inode_flag(const fs::path &path, int flag, bool on) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? flags | flag : flags & ~flag;
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
 }
 
 // A fresh folder on tmpfs (/dev/shm) where there is one, so large files cost no disk.
@@ -1091,32 +1078,12 @@ TEST_F(FileEraserTest, EightErasesRacingInOneFolder) {
     constexpr int kErases = 8;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        int gate[2];
-        ASSERT_EQ(::pipe(gate), 0);
-        std::vector<pid_t> children;
+        std::vector<fs::path> paths;
         for (int k = 0; k < kErases; ++k) {
-            const fs::path path = dir / ("racer" + std::to_string(k) + ".bin");
-            write_file(path, noise(2000, k));
-            const std::u16string wide = path.u16string();
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                ::close(gate[1]);
-                char byte;
-                while (::read(gate[0], &byte, 1) < 0 && errno == EINTR) {
-                }
-                ::_exit(FileEraser(wide.c_str(), 1, nullptr));
-            }
-            ASSERT_GT(pid, 0);
-            children.push_back(pid);
+            paths.push_back(dir / ("racer" + std::to_string(k) + ".bin"));
+            write_file(paths.back(), noise(2000, k));
         }
-        ::close(gate[0]);
-        ::close(gate[1]); // all start at once
-        for (const pid_t pid : children) {
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), 0);
-        }
+        EXPECT_EQ(erase_helpers::erase_together(paths, 1), std::vector<int>(kErases, 0));
         EXPECT_TRUE(dir.entries().empty());
     }
 }

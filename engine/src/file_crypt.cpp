@@ -398,7 +398,7 @@ Outcome encrypt_file(const std::string &source, const std::string &target, const
     if (IoError e = in.open(source))
         return source_failure(e, source);
     AtomicOutput out;
-    if (IoError e = out.prepare(target, in.id()))
+    if (IoError e = out.prepare(target, in.id(), in.path()))
         return target_failure(e, target);
 
     randombytes_buf(header.salt.data(), header.salt.size());
@@ -466,7 +466,7 @@ Outcome decrypt_file(const std::string &source, const std::string &target, const
     }
 
     AtomicOutput out;
-    if (IoError e = out.prepare(target, in.id()))
+    if (IoError e = out.prepare(target, in.id(), in.path()))
         return target_failure(e, target);
 
     Secure<FileKeys> keys;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -47,6 +48,7 @@ public:
     IoError open(const std::string &path);
     uint64_t size() const { return size_; }
     FileId id() const { return id_; }
+    const std::string &path() const { return path_; }
     // Fills as much of buffer as the file holds from `offset` on; returns the count (less only at
     // the end). Safe to call from several threads at once.
     IoError read_at(std::span<uint8_t> buffer, uint64_t offset, std::size_t &got);
@@ -55,6 +57,7 @@ private:
     int fd_ = -1;
     uint64_t size_ = 0;
     FileId id_;
+    std::string path_;
 };
 
 // The target's new contents: an unnamed file in the target's folder that gets its name only when
@@ -72,9 +75,11 @@ public:
     AtomicOutput(const AtomicOutput &) = delete;
     AtomicOutput &operator=(const AtomicOutput &) = delete;
 
-    // Checks the target against the source (also through links and other spellings) and opens
-    // the target's folder; creates nothing yet.
-    IoError prepare(const std::string &target, const FileId &source);
+    // Checks the target against the source (also through links and other spellings, letter case
+    // included where the file system takes both spellings for one name) and opens the target's
+    // folder; creates nothing yet. The cleanup of leftovers spares the source and the target.
+    IoError prepare(const std::string &target, const FileId &source,
+                    const std::string &source_path = {});
     // Creates the new file in the folder that prepare() opened.
     IoError create();
     IoError write(std::span<const uint8_t> data);
@@ -86,12 +91,18 @@ public:
     // Name of the temporary file inside the target's folder; empty while the file has no name.
     const std::string &temp_name() const { return temp_name_; }
     bool unnamed() const { return unnamed_; }
+    // Tests only: runs between the last write and the rename of the named temporary file.
+    void set_before_rename(std::function<void()> step) { before_rename_ = std::move(step); }
 
 private:
     IoError create_named();
     IoError link_unnamed();
 
     Naming naming_;
+    FileId source_;
+    std::string source_name_;
+    FileId target_; // the existing target, if any
+    std::function<void()> before_rename_;
     int dir_fd_ = -1;
     int fd_ = -1;
     bool unnamed_ = false;

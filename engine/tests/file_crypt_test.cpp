@@ -425,6 +425,10 @@ TEST_F(FileCrypt, SourceAsTargetIsRefusedUnderEverySpelling) {
     EXPECT_EQ(o.status, Status::same_file);
     EXPECT_EQ(read_file(dir.path("sealed.trv")), sealed);
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"hard", "link", "plain", "sealed.trv", "sub"}));
+    // Where letter case tells names apart, another spelling is another file.
+    write_file(dir.path("PLAIN"), "other");
+    EXPECT_EQ(encrypt(dir.path("plain"), dir.path("PLAIN")).status, Status::ok);
+    EXPECT_EQ(read_file(dir.path("plain")), original);
 }
 
 // The refusals a user meets read in the language of the default locale, and only in it.

@@ -1,11 +1,18 @@
 #include "file_io.h"
+#include "removable_fs.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tervun_engine {
 namespace {
@@ -95,6 +102,139 @@ TEST(AtomicOutput, RemovesLeftoversOfKilledRunsOnly) {
     ASSERT_FALSE(live.commit());
     EXPECT_EQ(read_file(dir.path("other")), "in progress");
 }
+
+enum class Lock { flock, fcntl, lockf, ofd };
+
+// A process of its own that holds one lock of the given kind on each file until it is dropped.
+class LockHolder {
+public:
+    explicit LockHolder(const std::vector<std::pair<std::string, Lock>> &files) {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(go_) != 0)
+            return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            ::close(go_[1]);
+            char ok = 1;
+            for (const auto &[path, kind] : files)
+                if (!take(path, kind))
+                    ok = 0;
+            if (::write(ready[1], &ok, 1) == 1 && ::read(go_[0], &ok, 1) >= 0) {
+                // read() returns once the parent closes its end
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(go_[0]);
+        char ok = 0;
+        held_ = child_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 1;
+        ::close(ready[0]);
+    }
+    ~LockHolder() {
+        if (child_ <= 0)
+            return;
+        ::close(go_[1]);
+        int status = 0;
+        ::waitpid(child_, &status, 0);
+    }
+    LockHolder(const LockHolder &) = delete;
+    LockHolder &operator=(const LockHolder &) = delete;
+    bool held() const { return held_; }
+
+private:
+    static bool take(const std::string &path, Lock kind) {
+        const int fd = ::open(path.c_str(), O_RDWR);
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        switch (kind) {
+        case Lock::flock:
+            return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        case Lock::fcntl:
+            return fd >= 0 && ::fcntl(fd, F_SETLK, &whole) == 0;
+        case Lock::lockf:
+            return fd >= 0 && ::lockf(fd, F_TLOCK, 1) == 0; // the first byte only
+        case Lock::ofd:
+            return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
+        }
+        return false;
+    }
+
+    pid_t child_ = -1;
+    int go_[2] = {-1, -1};
+    bool held_ = false;
+};
+
+using tervun_testing::RemovableFs;
+
+// In the scratch folder (no file system given), or on a FAT or exFAT image.
+class LeftoverCleanup : public ::testing::TestWithParam<std::optional<RemovableFs>> {
+protected:
+    void SetUp() override {
+        if (!GetParam())
+            return;
+        image.emplace(*GetParam());
+        if (!image->mounted())
+            GTEST_SKIP() << image->skip_reason();
+    }
+    std::string path(const std::string &name) const {
+        return image ? image->path() + "/" + name : dir.path(name);
+    }
+    std::set<std::string> entries() const {
+        std::set<std::string> out;
+        for (const auto &e : std::filesystem::directory_iterator(path("")))
+            out.insert(e.path().filename().string());
+        return out;
+    }
+    TempDir dir;
+    std::optional<tervun_testing::MountedImage> image;
+};
+
+// Under a leftover's name may lie the operation's own source or target (a user rescuing a
+// hidden file), or a file that another process has locked: none of them is a leftover.
+TEST_P(LeftoverCleanup, SparesTheOperationsOwnFilesAndLockedOnes) {
+    const std::string hex = ".0123456789abcdef.tmp";
+    const std::vector<std::pair<std::string, Lock>> locked{{".flock" + hex, Lock::flock},
+                                                           {".fcntl" + hex, Lock::fcntl},
+                                                           {".lockf" + hex, Lock::lockf},
+                                                           {".ofd" + hex, Lock::ofd}};
+    std::set<std::string> all{".source" + hex, ".target" + hex, ".stale" + hex};
+    std::vector<std::pair<std::string, Lock>> held;
+    for (const auto &[name, kind] : locked) {
+        all.insert(name);
+        held.emplace_back(path(name), kind);
+    }
+    for (const std::string &name : all)
+        write_file(path(name), "the user's");
+    auto holder = std::make_unique<LockHolder>(held);
+    ASSERT_TRUE(holder->held());
+
+    {
+        SourceFile source;
+        ASSERT_FALSE(source.open(path(".source" + hex)));
+        AtomicOutput out(AtomicOutput::Naming::named);
+        ASSERT_FALSE(out.prepare(path(".target" + hex), source.id(), source.path()));
+        ASSERT_FALSE(out.create());
+        std::set<std::string> expected = all;
+        expected.erase(".stale" + hex);
+        expected.insert(out.temp_name());
+        EXPECT_EQ(entries(), expected);
+    }
+    // Unlocked and no one's source or target, they are taken for leftovers after all.
+    holder.reset();
+    AtomicOutput next(AtomicOutput::Naming::named);
+    ASSERT_FALSE(next.prepare(path("other"), FileId{}));
+    ASSERT_FALSE(next.create());
+    EXPECT_EQ(entries(), (std::set<std::string>{next.temp_name()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(, LeftoverCleanup,
+                         ::testing::Values(std::nullopt, RemovableFs::fat, RemovableFs::exfat),
+                         [](const auto &info) {
+                             return std::string(info.param ? tervun_testing::fs_name(*info.param)
+                                                           : "local");
+                         });
 
 } // namespace
 } // namespace tervun_engine

@@ -1,6 +1,7 @@
 // The engine on the file systems of USB sticks and SD cards: no permission bits, no unnamed
 // files, no replacing renames through FUSE.
 #include "file_crypt.h"
+#include "file_io.h"
 #include "removable_fs.h"
 #include "standard_matrix.h"
 #include "support/temp_dir.h"
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/wait.h>
 #include <thread>
@@ -121,6 +123,91 @@ TEST_P(RemovableFsEngine, TheNextOperationRemovesWhatAKillLeft) {
     write_file(path("note"), "x");
     ASSERT_EQ(encrypt(path("note"), path("note.trv")).status, Status::ok);
     EXPECT_EQ(entries(fs.path()), (std::set<std::string>{"sealed.trv", "note", "note.trv"}));
+}
+
+// A user rescues a killed decryption's hidden file by encrypting it; a damaged encrypted file
+// under such a name fails to decrypt. Neither is a leftover of the operation itself (each in a
+// folder of its own: for the next operation there, it would be one).
+TEST_P(RemovableFsEngine, AHiddenSourceUnderALeftoversNameIsKept) {
+    std::filesystem::create_directory(path("a"));
+    std::filesystem::create_directory(path("b"));
+    const std::string rescued = "a/.s.0123456789abcdef.tmp", damaged = "b/.d.fedcba9876543210.tmp";
+    const std::string plain = random_bytes(5000);
+    write_file(path(rescued), plain);
+    ASSERT_EQ(encrypt(path(rescued), path("a/s.trv")).status, Status::ok);
+    EXPECT_EQ(read_file(path(rescued)), plain);
+    std::string sealed = read_file(path("a/s.trv"));
+    sealed[sealed.size() - 1] ^= 1;
+    write_file(path(damaged), sealed);
+    Quick q;
+    EXPECT_EQ(decrypt_file(path(damaged), path("b/d.out"), secrets(), q).status,
+              Status::data_damaged);
+    EXPECT_EQ(read_file(path(damaged)), sealed);
+    EXPECT_EQ(entries(path("a")), (std::set<std::string>{".s.0123456789abcdef.tmp", "s.trv"}));
+    EXPECT_EQ(entries(path("b")), (std::set<std::string>{".d.fedcba9876543210.tmp"}));
+}
+
+// FAT and exFAT take names that differ in letter case alone for one name, although through
+// FUSE each spelling has an inode of its own.
+TEST_P(RemovableFsEngine, ACaseVariantOfTheSourceIsTheSource) {
+    std::filesystem::create_directory(path("sub"));
+    write_file(path("src.bin"), "plain");
+    write_file(path("sub/a.bin"), "plain too");
+    ASSERT_EQ(encrypt(path("src.bin"), path("in.trv")).status, Status::ok);
+    const std::string sealed = read_file(path("in.trv"));
+    Quick q;
+    for (const auto &[from, to] :
+         std::vector<std::pair<std::string, std::string>>{{"src.bin", "SRC.BIN"},
+                                                          {"in.trv", "IN.TRV"},
+                                                          {"sub/a.bin", "SUB/A.bin"},
+                                                          {"sub/a.bin", "Sub/a.bin"}}) {
+        SCOPED_TRACE(from + " -> " + to);
+        const Outcome o = from.ends_with(".trv") ? decrypt_file(path(from), path(to), secrets(), q)
+                                                 : encrypt(path(from), path(to));
+        EXPECT_EQ(o.status, Status::same_file);
+        EXPECT_NE(o.message.find("dieselbe Datei"), std::string::npos) << o.message;
+    }
+    EXPECT_EQ(read_file(path("src.bin")), "plain");
+    EXPECT_EQ(read_file(path("sub/a.bin")), "plain too");
+    EXPECT_EQ(read_file(path("in.trv")), sealed);
+    EXPECT_EQ(entries(fs.path()), (std::set<std::string>{"src.bin", "in.trv", "sub"}));
+    EXPECT_EQ(entries(path("sub")), (std::set<std::string>{"a.bin"}));
+}
+
+// The temporary file stays locked until it has its name: another operation in the folder,
+// between the last write and the rename, does not take it for a leftover.
+TEST_P(RemovableFsEngine, TheTemporaryFileIsHeldUntilItIsRenamed) {
+    write_file(path("note"), "x");
+    AtomicOutput out;
+    ASSERT_FALSE(out.prepare(path("out"), FileId{}));
+    ASSERT_FALSE(out.create());
+    ASSERT_FALSE(out.unnamed());
+    const std::string text = "complete";
+    ASSERT_FALSE(out.write({reinterpret_cast<const uint8_t *>(text.data()), text.size()}));
+    Status between = Status::aborted;
+    out.set_before_rename([&] { between = encrypt(path("note"), path("note.trv")).status; });
+    const IoError e = out.commit();
+    ASSERT_FALSE(e) << "errno " << e.errno_value;
+    EXPECT_EQ(between, Status::ok);
+    EXPECT_EQ(read_file(path("out")), text);
+    EXPECT_EQ(entries(fs.path()), (std::set<std::string>{"note", "note.trv", "out"}));
+}
+
+// FAT's driver answers a write to a full disk with "not permitted"; the user hears of the disk.
+TEST_P(RemovableFsEngine, AFullDiskIsReportedAsFull) {
+    write_file(path("plain"), random_bytes(2 * 1024 * 1024));
+    write_file(path("old.trv"), "old contents");
+    const int fd = ::open(path("filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(1024 * 1024, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ASSERT_EQ(::close(fd), 0);
+    const Outcome o = encrypt(path("plain"), path("old.trv"));
+    EXPECT_EQ(o.status, Status::disk_full) << o.message;
+    EXPECT_NE(o.message.find("nicht genug Platz"), std::string::npos) << o.message;
+    EXPECT_EQ(read_file(path("old.trv")), "old contents");
+    EXPECT_EQ(entries(fs.path()), (std::set<std::string>{"plain", "old.trv", "filler"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(, RemovableFsEngine,

@@ -4,6 +4,9 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 
 #include <utility>
 
@@ -15,6 +18,26 @@ FileDialog::Runner &ActiveRunner() {
     static FileDialog::Runner Runner;
     return Runner;
 }
+
+// Qt's file model writes sizes and dates in the system's locale, while the dialog's words follow
+// the default one, which the chosen language sets: these two columns follow it too.
+class SizesAndDatesInDefaultLocale : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &Index, int Role) const override {
+        enum { SizeColumn = 1, DateColumn = 3 };
+        const auto *Files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (Files == nullptr || Role != Qt::DisplayRole)
+            return QIdentityProxyModel::data(Index, Role);
+        const QModelIndex Source = mapToSource(Index);
+        if (Index.column() == DateColumn)
+            return QLocale().toString(Files->lastModified(Source), QLocale::ShortFormat);
+        if (Index.column() == SizeColumn && !Files->isDir(Source))
+            return QLocale().formattedDataSize(Files->size(Source));
+        return QIdentityProxyModel::data(Index, Role);
+    }
+};
 
 } // namespace
 
@@ -39,6 +62,8 @@ bool FileDialog::Execute(QWidget *Owner) {
         return ActiveRunner()(*this, Owner);
 
     QFileDialog Dialog(Owner, Title);
+    // Qt's own dialog only; a native one shows what the desktop's locale gives.
+    Dialog.setProxyModel(new SizesAndDatesInDefaultLocale(&Dialog));
     Dialog.setNameFilters(Filter);
     if (DialogMode == Mode::OpenFiles) {
         Dialog.setAcceptMode(QFileDialog::AcceptOpen);

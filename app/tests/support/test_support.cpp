@@ -156,6 +156,22 @@ std::string LanguageModulePath(std::string_view Language) {
     throw std::runtime_error("no such language module: " + std::string(Language));
 }
 
+QString ModuleText(const std::string &Path, int32_t Id) {
+    void *Handle = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (Handle == nullptr)
+        throw std::runtime_error("cannot open " + Path);
+    auto TextW = reinterpret_cast<const char16_t *(*)(int32_t)>(dlsym(Handle, "TRVLangIDW"));
+    const char16_t *Text = TextW != nullptr ? TextW(Id) : nullptr;
+    QString Result = Text != nullptr ? QString::fromUtf16(Text) : QString();
+    dlclose(Handle);
+    return Result;
+}
+
+std::string SystemLanguageModulePath() {
+    return LanguageModulePath(QLocale::system().language() == QLocale::German ? "german"
+                                                                              : "english");
+}
+
 bool IsModuleLoaded(const std::string &Path) {
     void *Handle = dlopen(Path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (Handle == nullptr)
@@ -292,19 +308,43 @@ SleepRecorder::~SleepRecorder() {
 
 namespace {
 
-// Runs before the window is built, which reads the settings file.
-bool PrepareSettings(MainWindow::Settings Start) {
-    if (Start == MainWindow::Settings::Neutral && !QFile::exists(QStringLiteral("tervun.ini"))) {
+// A neutral start asks for the default module, as the file has no language line. Where ModuleDir
+// lacks it, the one box that reports it is answered here; any other box goes to the handler
+// before, and without one it is a box the test did not expect.
+class DefaultModuleBox {
+public:
+    DefaultModuleBox() {
+        Previous = platform::SetMessageBoxHandler([this](const platform::MessageBoxCall &Call) {
+            if (Call.Text == lang_texts::ProgramTextW(lang_texts::LanguageFileMissing))
+                return platform::IDOK;
+            if (!Previous)
+                throw std::logic_error("a message box that the test did not expect");
+            return Previous(Call);
+        });
+    }
+    ~DefaultModuleBox() { platform::SetMessageBoxHandler(std::move(Previous)); }
+    DefaultModuleBox(const DefaultModuleBox &) = delete;
+    DefaultModuleBox &operator=(const DefaultModuleBox &) = delete;
+
+private:
+    platform::MessageBoxHandler Previous;
+};
+
+// Builds the window, which reads the settings file.
+std::unique_ptr<THauptfenster> StartWindow(MainWindow::Settings Start) {
+    if (Start == MainWindow::Settings::AsFound)
+        return std::make_unique<THauptfenster>();
+    if (!QFile::exists(QStringLiteral("tervun.ini"))) {
         std::ofstream Out("tervun.ini", std::ios::binary);
         Out << "//\r\n";
     }
-    return true;
+    const DefaultModuleBox Answered;
+    return std::make_unique<THauptfenster>();
 }
 
 } // namespace
 
-MainWindow::MainWindow(bool Show, Settings Start)
-    : Window((PrepareSettings(Start), std::make_unique<THauptfenster>())) {
+MainWindow::MainWindow(bool Show, Settings Start) : Window(StartWindow(Start)) {
     if (Show) {
         Window->show();
         if (!QTest::qWaitForWindowExposed(Window.get()))

@@ -12,9 +12,11 @@
 #include "platform/timing.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -103,6 +105,12 @@ std::string FixturePath(std::string_view Name);
 
 // The real language modules as built, for "german" and "english".
 std::string LanguageModulePath(std::string_view Language);
+
+// The text of Id as the language module file at Path gives it, read past the program's binding.
+QString ModuleText(const std::string &Path, int32_t Id);
+// The real module of the system's language: the German one on a German system, else English,
+// as the built-in texts choose.
+std::string SystemLanguageModulePath();
 
 // True while the module at Path is loaded in the process.
 bool IsModuleLoaded(const std::string &Path);
@@ -218,8 +226,9 @@ private:
 class MainWindow {
 public:
     // Neutral: a settings file that changes nothing is put into AppDir when there is none, so
-    // that the start neither moves the window nor asks for a language module. AsFound: AppDir
-    // is used as the test left it.
+    // that the start does not move the window; it applies the default language module where
+    // ModuleDir has it, and where not, the box that reports it missing is answered unrecorded.
+    // AsFound: AppDir is used as the test left it.
     enum class Settings { Neutral, AsFound };
 
     explicit MainWindow(bool Show = true, Settings Start = Settings::Neutral);

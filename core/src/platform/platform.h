@@ -91,12 +91,18 @@ struct Extent {
 // The file's extents after its pending writes reached the device, neighbouring runs joined;
 // nothing where the file system does not tell them (or tells them only in part).
 std::optional<std::vector<Extent>> physical_extents(const File &file);
+// True where writing over the file does not reach all the blocks that hold its data, so that
+// the file system keeps old copies of it: it copies every write to new blocks (btrfs, unless
+// the file has the no-copy-on-write attribute; zfs, bcachefs, nilfs2), shares the file's
+// blocks with another file (a reflink copy, a snapshot), or keeps the data inside its own
+// metadata (a small file inline on btrfs). False where it cannot tell.
+bool keeps_old_copies(const File &file);
 
 // True while name in folder is the file id.
 bool names_file(const File &folder, const FileId &id, std::u16string_view name);
 // Renames from to to inside folder, both plain names, never replacing an existing entry. Where
-// the file system cannot refuse the replacement itself, the new name is checked to be free
-// first.
+// the file system cannot refuse the replacement itself, the new name is first reserved by
+// creating it exclusively, and the rename replaces only that reservation.
 enum class RenameStatus { ok, exists, failed };
 RenameStatus rename_in_folder(const File &folder, std::u16string_view from, std::u16string_view to);
 bool remove_from_folder(const File &folder, std::u16string_view name);

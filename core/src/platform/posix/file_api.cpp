@@ -13,9 +13,11 @@
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace trvcore::platform {
@@ -209,15 +211,15 @@ bool cut_to_zero(const File &file) {
     return true;
 }
 
-std::optional<std::vector<Extent>> physical_extents(const File &file) {
+namespace {
+
+// Hands each of the file's extents to visit, in order, after the file's pending writes reached
+// the device; visit returns false to stop. False when the file system does not tell them.
+template <typename Visit> bool visit_extents(const File &file, Visit visit) {
     constexpr std::uint32_t kBatch = 128;
-    constexpr std::uint32_t kUnclear = FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC |
-                                       FIEMAP_EXTENT_ENCODED | FIEMAP_EXTENT_DATA_INLINE |
-                                       FIEMAP_EXTENT_DATA_TAIL | FIEMAP_EXTENT_NOT_ALIGNED;
     const std::size_t bytes = sizeof(fiemap) + kBatch * sizeof(fiemap_extent);
     const auto storage = std::make_unique<std::uint64_t[]>(bytes / sizeof(std::uint64_t) + 1);
     auto *map = reinterpret_cast<fiemap *>(storage.get());
-    std::vector<Extent> extents;
     std::uint64_t from = 0;
     for (bool last = false; !last;) {
         *map = {};
@@ -226,29 +228,83 @@ std::optional<std::vector<Extent>> physical_extents(const File &file) {
         map->fm_flags = FIEMAP_FLAG_SYNC;
         map->fm_extent_count = kBatch;
         if (::ioctl(file.native(), FS_IOC_FIEMAP, map) != 0) {
-            return std::nullopt;
+            return false;
         }
         if (map->fm_mapped_extents == 0) {
             break;
         }
         for (std::uint32_t k = 0; k < map->fm_mapped_extents; ++k) {
             const fiemap_extent &e = map->fm_extents[k];
-            if ((e.fe_flags & kUnclear) != 0) {
-                return std::nullopt;
-            }
-            // Unwritten extents turn written when overwritten; only where the bytes lie counts.
-            if (!extents.empty() &&
-                extents.back().logical + extents.back().length == e.fe_logical &&
-                extents.back().physical + extents.back().length == e.fe_physical) {
-                extents.back().length += e.fe_length;
-            } else {
-                extents.push_back({e.fe_logical, e.fe_physical, e.fe_length});
+            if (!visit(e)) {
+                return true;
             }
             last = (e.fe_flags & FIEMAP_EXTENT_LAST) != 0;
             from = e.fe_logical + e.fe_length;
         }
     }
+    return true;
+}
+
+// Not in every system's headers.
+constexpr long kZfsMagic = 0x2fc12fc1;
+constexpr long kBcachefsMagic = 0xca451a4e;
+
+} // namespace
+
+std::optional<std::vector<Extent>> physical_extents(const File &file) {
+    constexpr std::uint32_t kUnclear = FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC |
+                                       FIEMAP_EXTENT_ENCODED | FIEMAP_EXTENT_DATA_INLINE |
+                                       FIEMAP_EXTENT_DATA_TAIL | FIEMAP_EXTENT_NOT_ALIGNED;
+    std::vector<Extent> extents;
+    bool clear = true;
+    const bool told = visit_extents(file, [&](const fiemap_extent &e) {
+        if ((e.fe_flags & kUnclear) != 0) {
+            clear = false;
+            return false;
+        }
+        // Unwritten extents turn written when overwritten; only where the bytes lie counts.
+        if (!extents.empty() && extents.back().logical + extents.back().length == e.fe_logical &&
+            extents.back().physical + extents.back().length == e.fe_physical) {
+            extents.back().length += e.fe_length;
+        } else {
+            extents.push_back({e.fe_logical, e.fe_physical, e.fe_length});
+        }
+        return true;
+    });
+    if (!told || !clear) {
+        return std::nullopt;
+    }
     return extents;
+}
+
+bool keeps_old_copies(const File &file) {
+    struct statfs fs {};
+    if (::fstatfs(file.native(), &fs) != 0) {
+        return false;
+    }
+    switch (fs.f_type) {
+    case kZfsMagic:
+    case kBcachefsMagic:
+    case NILFS_SUPER_MAGIC:
+        return true;
+    default:
+        break;
+    }
+    const bool btrfs = fs.f_type == BTRFS_SUPER_MAGIC;
+    if (btrfs) {
+        int flags = 0;
+        if (::ioctl(file.native(), FS_IOC_GETFLAGS, &flags) != 0 || (flags & FS_NOCOW_FL) == 0) {
+            return true;
+        }
+    }
+    // btrfs copies its metadata on every change, the data of an inline file with it.
+    const std::uint32_t elsewhere = FIEMAP_EXTENT_SHARED | (btrfs ? FIEMAP_EXTENT_DATA_INLINE : 0);
+    bool kept = false;
+    visit_extents(file, [&](const fiemap_extent &e) {
+        kept = (e.fe_flags & elsewhere) != 0;
+        return !kept;
+    });
+    return kept;
 }
 
 bool names_file(const File &folder, const FileId &id, std::u16string_view name) {
@@ -273,22 +329,24 @@ RenameStatus rename_in_folder(const File &folder, std::u16string_view from,
     if (errno == EEXIST) {
         return RenameStatus::exists;
     }
-    // FAT and exFAT through FUSE know no such flag (EINVAL); the name is checked instead, which
-    // leaves the window that a file system without the flag always has.
+    // FAT and exFAT through FUSE know no such flag (EINVAL). The new name is reserved by
+    // creating it exclusively, and the rename then replaces only that reservation: erasers
+    // racing in one folder never take the same name, nor one that another file holds.
     if (errno != EINVAL && errno != ENOSYS) {
         return RenameStatus::failed;
     }
-    struct stat st {};
-    if (::fstatat(folder.native(), native_to->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        return RenameStatus::exists;
+    const int reserved = ::openat(folder.native(), native_to->c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (reserved < 0) {
+        return errno == EEXIST ? RenameStatus::exists : RenameStatus::failed;
     }
-    if (errno != ENOENT) {
-        return RenameStatus::failed;
+    ::close(reserved);
+    if (::renameat(folder.native(), native_from->c_str(), folder.native(), native_to->c_str()) ==
+        0) {
+        return RenameStatus::ok;
     }
-    return ::renameat(folder.native(), native_from->c_str(), folder.native(), native_to->c_str()) ==
-                   0
-               ? RenameStatus::ok
-               : RenameStatus::failed;
+    ::unlinkat(folder.native(), native_to->c_str(), 0);
+    return RenameStatus::failed;
 }
 
 bool remove_from_folder(const File &folder, std::u16string_view name) {

@@ -7,14 +7,23 @@
 
 #include <sodium.h>
 
+#include <QString>
+
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -61,13 +70,176 @@ bool same_inode(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool is_file(const struct stat &st, const FileId &id) {
+    return id.inode != 0 && static_cast<uint64_t>(st.st_dev) == id.device &&
+           static_cast<uint64_t>(st.st_ino) == id.inode;
+}
+
+FileId id_of(const struct stat &st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+// Equal but for letter case (Unicode's simple folding, as FAT and exFAT compare names); a name
+// that is no valid UTF-8 only equals itself.
+bool equal_case_blind(const std::string &a, const std::string &b) {
+    if (a == b)
+        return true;
+    const QString qa = QString::fromUtf8(a), qb = QString::fromUtf8(b);
+    return qa.toUtf8() == a.c_str() && qb.toUtf8() == b.c_str() &&
+           qa.compare(qb, Qt::CaseInsensitive) == 0;
+}
+
+// FUSE drivers of FAT and exFAT, by the subtype that the mount table shows ("fuse.fusefat").
+bool fuse_driver_folds_case(dev_t device) {
+    std::ifstream table("/proc/self/mountinfo");
+    const std::string numbers = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    std::string line;
+    while (std::getline(table, line)) {
+        // "<id> <parent> <major:minor> <root> <mount point> <options> [<tags>] - <type> ..."
+        std::size_t at = line.find(' ');
+        at = at == std::string::npos ? at : line.find(' ', at + 1);
+        if (at == std::string::npos || line.compare(at + 1, numbers.size() + 1, numbers + " ") != 0)
+            continue;
+        const std::size_t dash = line.find(" - ");
+        if (dash == std::string::npos)
+            continue;
+        const std::size_t from = dash + 3, end = line.find(' ', from);
+        const std::string type = line.substr(from, end == std::string::npos ? end : end - from);
+        const std::size_t dot = type.find('.');
+        const std::string subtype = dot == std::string::npos ? "" : type.substr(dot + 1);
+        for (const char *fat : {"fusefat", "exfat", "vfat", "msdos"})
+            if (subtype == fat)
+                return true;
+    }
+    return false;
+}
+
+// File systems that take names differing only in letter case for one name: FAT and exFAT (in
+// the kernel or through FUSE) and an ext4 folder with the casefold attribute.
+bool folds_case(int dir_fd) {
+    struct statfs fs {};
+    if (::fstatfs(dir_fd, &fs) != 0)
+        return false;
+    if (fs.f_type == MSDOS_SUPER_MAGIC || fs.f_type == EXFAT_SUPER_MAGIC)
+        return true;
+    struct stat st {};
+    if (fs.f_type == FUSE_SUPER_MAGIC)
+        return ::fstat(dir_fd, &st) == 0 && fuse_driver_folds_case(st.st_dev);
+    int flags = 0;
+    return ::ioctl(dir_fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0;
+}
+
+// `name` opens a file although the folder lists no entry of that spelling: the file system
+// found the entry case-blind.
+bool opens_under_other_spelling(int dir_fd, const std::string &name) {
+    struct stat st {};
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    const int list_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (list_fd < 0)
+        return false;
+    DIR *dir = ::fdopendir(list_fd);
+    if (dir == nullptr) {
+        retry_close(list_fd);
+        return false;
+    }
+    bool listed = false;
+    while (const dirent *entry = ::readdir(dir))
+        listed = listed || name == entry->d_name;
+    ::closedir(dir);
+    return !listed;
+}
+
+std::string real_path(const std::string &path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+// Two absolute paths, equal but for letter case, where the file system found the first
+// component that differs under `b`'s spelling although no entry is spelled so.
+bool first_difference_found_case_blind(const std::string &a, const std::string &b) {
+    std::size_t differs = 0;
+    while (differs < a.size() && differs < b.size() && a[differs] == b[differs])
+        ++differs;
+    const std::size_t slash = a.rfind('/', differs);
+    if (slash == std::string::npos)
+        return false;
+    const std::size_t end = b.find('/', slash + 1);
+    const std::string parent = slash == 0 ? "/" : b.substr(0, slash);
+    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool found = opens_under_other_spelling(
+        fd, b.substr(slash + 1, end == std::string::npos ? end : end - slash - 1));
+    retry_close(fd);
+    return found;
+}
+
+// The source and the target `name` in `dir_fd` (the folder `folder`) name one file where the
+// device and inode cannot tell: through FUSE, every spelling of a FAT or exFAT name has an
+// inode of its own. They lie in one folder under names equal but for letter case, and the file
+// system takes both for one name.
+bool one_name_case_blind(int dir_fd, const std::string &folder, const std::string &name,
+                         const std::string &source_path) {
+    std::string source_folder, source_name;
+    split_path(source_path, source_folder, source_name);
+    if (!equal_case_blind(source_name, name))
+        return false;
+    struct stat here {
+    }, there{};
+    if (::fstat(dir_fd, &here) != 0 || ::stat(source_folder.c_str(), &there) != 0 ||
+        here.st_dev != there.st_dev)
+        return false;
+    const bool folds = folds_case(dir_fd) || opens_under_other_spelling(dir_fd, name);
+    if (here.st_ino != there.st_ino) {
+        // Through FUSE the folder too may have an inode for each spelling.
+        const std::string a = real_path(source_folder), b = real_path(folder);
+        if (a.empty() || b.empty() ||
+            !(a == b ||
+              (equal_case_blind(a, b) && (folds || first_difference_found_case_blind(a, b)))))
+            return false;
+    }
+    return source_name == name || folds;
+}
+
+// What the cleanup leaves alone whatever its name: the operation's own source and target, by
+// identity, and by name where the file system cannot tell identity.
+struct Spared {
+    FileId source, target;
+    const std::string &source_name, &target_name;
+    bool covers(const char *name, const struct stat &st) const {
+        return is_file(st, source) || is_file(st, target) || equal_case_blind(name, source_name) ||
+               equal_case_blind(name, target_name);
+    }
+};
+
+// A lock of any kind on the file that another open of it holds: fcntl and lockf record locks
+// of other processes, and open-file-description locks of anyone.
+bool record_locked(int fd) {
+    for (const int command : {F_OFD_GETLK, F_GETLK}) {
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        if (::fcntl(fd, command, &probe) != 0) {
+            // A kernel without open-file-description locks still answers F_GETLK.
+            if (command == F_OFD_GETLK && errno == EINVAL)
+                continue;
+            return true; // cannot tell: keep the file
+        }
+        if (probe.l_type != F_UNLCK)
+            return true;
+    }
+    return false;
+}
+
 // Removes `name` if it is a regular file of this user that no live writer holds locked. The
 // lock is taken before the name is checked once more, so a writer that locks its new file
-// after this finds its name gone and draws another.
-void remove_if_stale(int dir_fd, const char *name) {
+// after this finds its name gone and draws another. Record locks are asked for first: where
+// flock is made of them (NFS), the cleanup's own lock would count as another's.
+void remove_if_stale(int dir_fd, const char *name, const Spared &spared) {
     struct stat st {};
     if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != ::geteuid())
+        st.st_uid != ::geteuid() || spared.covers(name, st))
         return;
     const int fd =
         ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
@@ -75,15 +247,16 @@ void remove_if_stale(int dir_fd, const char *name) {
         return;
     struct stat held {
     }, again{};
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && same_inode(held, st) &&
-        ::fstatat(dir_fd, name, &again, AT_SYMLINK_NOFOLLOW) == 0 && same_inode(again, held))
+    if (!record_locked(fd) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+        same_inode(held, st) && ::fstatat(dir_fd, name, &again, AT_SYMLINK_NOFOLLOW) == 0 &&
+        same_inode(again, held))
         ::unlinkat(dir_fd, name, 0);
     retry_close(fd);
 }
 
 // What a killed run of the engine left in the folder: a temporary file, named or linked
 // under its second name, that no process holds any more.
-void remove_stale_temp_files(int dir_fd) {
+void remove_stale_temp_files(int dir_fd, const Spared &spared) {
     const int list_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (list_fd < 0)
         return;
@@ -94,7 +267,7 @@ void remove_stale_temp_files(int dir_fd) {
     }
     while (const dirent *entry = ::readdir(dir))
         if (is_temp_name(entry->d_name))
-            remove_if_stale(dir_fd, entry->d_name);
+            remove_if_stale(dir_fd, entry->d_name, spared);
     ::closedir(dir);
 }
 
@@ -110,6 +283,15 @@ bool write_errno_is_full(int err) {
 
 IoError write_failure(int err) {
     return {write_errno_is_full(err) ? IoError::disk_full : IoError::write_failed, err};
+}
+
+// FAT's drivers answer a write to a full disk with "not permitted" (fusefat: EPERM).
+IoError write_failure(int fd, int err, uint64_t needed) {
+    struct statvfs fs {};
+    if ((err == EPERM || err == EACCES) && ::fstatvfs(fd, &fs) == 0 &&
+        static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize < needed)
+        return {IoError::disk_full, ENOSPC};
+    return write_failure(err);
 }
 
 } // namespace
@@ -149,7 +331,8 @@ IoError SourceFile::open(const std::string &path) {
         ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     size_ = static_cast<uint64_t>(st.st_size);
-    id_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    id_ = id_of(st);
+    path_ = path;
     return {};
 }
 
@@ -174,9 +357,15 @@ AtomicOutput::~AtomicOutput() {
     discard();
 }
 
-IoError AtomicOutput::prepare(const std::string &target, const FileId &source) {
+IoError AtomicOutput::prepare(const std::string &target, const FileId &source,
+                              const std::string &source_path) {
     std::string folder;
     split_path(target, folder, name_);
+    source_ = source;
+    if (!source_path.empty()) {
+        std::string source_folder;
+        split_path(source_path, source_folder, source_name_);
+    }
     if (name_.empty())
         return {IoError::target_invalid, 0};
 
@@ -198,14 +387,17 @@ IoError AtomicOutput::prepare(const std::string &target, const FileId &source) {
             return {IoError::target_is_folder, 0};
         if (!S_ISREG(st.st_mode))
             return {IoError::target_not_regular, 0};
+        target_ = id_of(st);
     } else if (errno != ENOENT) {
         return {IoError::target_not_writable, errno};
     }
+    if (!source_path.empty() && one_name_case_blind(dir_fd_, folder, name_, source_path))
+        return {IoError::same_file, 0};
     return {};
 }
 
 IoError AtomicOutput::create() {
-    remove_stale_temp_files(dir_fd_);
+    remove_stale_temp_files(dir_fd_, {source_, target_, source_name_, name_});
     // Linking an unnamed file into place goes through /proc; without it, use a named file.
     if (naming_ == Naming::unnamed_if_possible && ::access("/proc/self/fd", X_OK) == 0) {
         fd_ = ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kFileMode);
@@ -274,7 +466,7 @@ IoError AtomicOutput::write(std::span<const uint8_t> data) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return write_failure(errno);
+            return write_failure(fd_, errno, data.size() - done);
         }
         done += static_cast<std::size_t>(n);
     }
@@ -309,10 +501,18 @@ IoError AtomicOutput::commit() {
         retry_close(fd_);
         fd_ = -1;
     } else {
+        // The lock lives on in a second descriptor until the rename is done: without it another
+        // run would take the closed file for a leftover. Closing the first still reports what
+        // the file system could not write (FUSE flushes on every close).
+        const int held = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        if (held < 0)
+            return write_failure(errno);
         const int fd = fd_;
-        fd_ = -1;
+        fd_ = held;
         if (retry_close(fd) != 0)
             return write_failure(errno);
+        if (before_rename_)
+            before_rename_();
         if (::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) {
             const int err = errno;
             if (err == EISDIR)
@@ -320,6 +520,8 @@ IoError AtomicOutput::commit() {
             return {IoError::write_failed, err};
         }
         temp_name_.clear();
+        retry_close(fd_);
+        fd_ = -1;
     }
     // The file is in place; the folder's own flush only makes the new name durable sooner.
     ::fsync(dir_fd_);
