@@ -24,6 +24,8 @@ packages=(
   btrfs-progs xfsprogs
   # Qt's translations of its own buttons and dialogs, loaded for the system's language.
   qt6-translations-l10n
+  # Qt's lrelease and lupdate: the engine's sentence catalogues.
+  qt6-l10n-tools
   # The settings tests build a German and an English locale (localedef) and read the C
   # library's German messages, to run as on a system of the other language.
   locales libc-l10n

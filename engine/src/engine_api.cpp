@@ -117,8 +117,7 @@ int32_t run_file_operation(bool encrypt, TTervunData *data) {
     if (!guard.held()) {
         // The running call keeps its progress and its text.
         refused_last = true;
-        refused_text = speaks_german() ? u"Es läuft bereits eine Ver- oder Entschlüsselung."
-                                       : u"An encryption or decryption is already running.";
+        refused_text = utf8_to_utf16(say(Sentence::already_running));
         return static_cast<int32_t>(Status::invalid_call);
     }
     refused_last = false;
@@ -127,19 +126,13 @@ int32_t run_file_operation(bool encrypt, TTervunData *data) {
     s.last_error.clear();
 
     if (!data || !data->SourceFile || !data->TargetFile)
-        return finish(
-            {Status::invalid_call, say("Ungültiger Aufruf: Der Datensatz oder ein Dateiname fehlt.",
-                                       "Invalid call: the record or a file name is missing.")});
+        return finish({Status::invalid_call, say(Sentence::invalid_call)});
     const auto source = utf16_to_utf8(u16_view(data->SourceFile));
     if (!source)
-        return finish({Status::source_error,
-                       say("Der Name der Quelldatei enthält ungültige Zeichen.",
-                           "The name of the source file contains invalid characters.")});
+        return finish({Status::source_error, say(Sentence::source_name_characters)});
     const auto target = utf16_to_utf8(u16_view(data->TargetFile));
     if (!target)
-        return finish({Status::target_error,
-                       say("Der Name der Zieldatei enthält ungültige Zeichen.",
-                           "The name of the target file contains invalid characters.")});
+        return finish({Status::target_error, say(Sentence::target_name_characters)});
 
     const Secrets secrets{passphrase(data->Passphrase1), passphrase(data->Passphrase2),
                           std::span<const uint8_t, kMatrixBytes>(data->Matrix, kMatrixBytes)};

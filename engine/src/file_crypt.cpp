@@ -48,40 +48,36 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
-std::string quoted(const std::string &path) {
-    return speaks_german() ? "„" + path + "“" : "“" + path + "”";
-}
-
 std::string reason(int err) {
     switch (err) {
     case ENOENT:
-        return say("nicht vorhanden", "does not exist");
+        return say(Sentence::reason_missing);
     case EACCES:
     case EPERM:
-        return say("Zugriff verweigert", "access denied");
+        return say(Sentence::reason_access_denied);
     case EROFS:
-        return say("Datenträger ist schreibgeschützt", "the disk is write-protected");
+        return say(Sentence::reason_write_protected);
     case ENOSPC:
-        return say("kein Platz mehr auf dem Datenträger", "no space left on the disk");
+        return say(Sentence::reason_disk_full);
     case EDQUOT:
-        return say("Speicherkontingent erschöpft", "disk quota exceeded");
+        return say(Sentence::reason_quota);
     case EFBIG:
-        return say("Datei zu groß für das Ziel", "file too large for the target");
+        return say(Sentence::reason_file_too_large);
     case EIO:
-        return say("Ein-/Ausgabefehler", "input/output error");
+        return say(Sentence::reason_io);
     case ENOTDIR:
-        return say("ein Teil des Pfades ist kein Ordner", "a part of the path is not a folder");
+        return say(Sentence::reason_not_a_folder);
     case ENAMETOOLONG:
-        return say("Name zu lang", "name too long");
+        return say(Sentence::reason_name_too_long);
     case ELOOP:
-        return say("zu viele symbolische Verknüpfungen", "too many symbolic links");
+        return say(Sentence::reason_symlink_loop);
     case EISDIR:
-        return say("ist ein Ordner", "is a folder");
+        return say(Sentence::reason_is_a_folder);
     case ENOMEM:
     case EAGAIN:
-        return say("nicht genug Arbeitsspeicher", "not enough memory");
+        return say(Sentence::reason_memory);
     default:
-        return say("Systemfehler ", "system error ") + std::to_string(err);
+        return say(Sentence::reason_system_error, {std::to_string(err)});
     }
 }
 
@@ -98,85 +94,49 @@ int percent_of(uint64_t done, uint64_t total) {
 Outcome source_failure(const IoError &e, const std::string &path) {
     switch (e.kind) {
     case IoError::source_missing:
-        return fail(Status::source_error,
-                    speaks_german() ? "Die Quelldatei " + quoted(path) + " wurde nicht gefunden."
-                                    : "The source file " + quoted(path) + " was not found.");
+        return fail(Status::source_error, say(Sentence::source_not_found, {path}));
     case IoError::source_not_regular:
-        return fail(Status::source_error,
-                    quoted(path) +
-                        say(" ist keine gewöhnliche Datei und kann nicht gelesen werden.",
-                            " is not a regular file and cannot be read."));
+        return fail(Status::source_error, say(Sentence::source_not_regular, {path}));
     case IoError::read_failed:
-        return fail(Status::source_error, say("Beim Lesen der Quelldatei ",
-                                              "An error occurred while reading the source file ") +
-                                              quoted(path) +
-                                              say(" ist ein Fehler aufgetreten (", " (") +
-                                              reason(e.errno_value) + ").");
+        return fail(Status::source_error,
+                    say(Sentence::source_read_failed, {path, reason(e.errno_value)}));
     default:
         return fail(Status::source_error,
-                    say("Die Quelldatei ", "The source file ") + quoted(path) +
-                        say(" kann nicht gelesen werden (", " cannot be read (") +
-                        reason(e.errno_value) + ").");
+                    say(Sentence::source_unreadable, {path, reason(e.errno_value)}));
     }
 }
 
 Outcome target_failure(const IoError &e, const std::string &path) {
-    const std::string kept = say(" Eine vorhandene Zieldatei bleibt unverändert.",
-                                 " An existing target file is left unchanged.");
     switch (e.kind) {
     case IoError::target_invalid:
-        return fail(Status::target_error,
-                    say("Der Name der Zieldatei ", "The name of the target file ") + quoted(path) +
-                        say(" ist ungültig.", " is invalid."));
+        return fail(Status::target_error, say(Sentence::target_name_invalid, {path}));
     case IoError::target_folder_missing:
-        return fail(Status::target_error,
-                    say("Der Ordner der Zieldatei ", "The folder of the target file ") +
-                        quoted(path) + say(" existiert nicht.", " does not exist."));
+        return fail(Status::target_error, say(Sentence::target_folder_missing, {path}));
     case IoError::target_is_folder:
-        return fail(Status::target_error, say("Das Ziel ", "The target ") + quoted(path) +
-                                              say(" ist ein Ordner.", " is a folder."));
+        return fail(Status::target_error, say(Sentence::target_is_folder, {path}));
     case IoError::target_not_regular:
-        return fail(Status::target_error,
-                    say("Das Ziel ", "The target ") + quoted(path) +
-                        say(" ist keine gewöhnliche Datei.", " is not a regular file."));
+        return fail(Status::target_error, say(Sentence::target_not_regular, {path}));
     case IoError::same_file:
-        return fail(
-            Status::same_file,
-            say("Quelldatei und Zieldatei sind dieselbe Datei. Bitte wählen Sie eine andere "
-                "Zieldatei.",
-                "The source file and the target file are the same file. Please choose "
-                "another target file."));
+        return fail(Status::same_file, say(Sentence::same_file));
     case IoError::disk_full:
         return fail(Status::disk_full,
-                    say("Auf dem Datenträger der Zieldatei ", "The disk of the target file ") +
-                        quoted(path) + say(" ist nicht genug Platz (", " has not enough space (") +
-                        reason(e.errno_value) + ")." + kept);
+                    say(Sentence::target_disk_full, {path, reason(e.errno_value)}));
     case IoError::write_failed:
-        return fail(Status::write_error, say("Beim Schreiben der Zieldatei ",
-                                             "An error occurred while writing the target file ") +
-                                             quoted(path) +
-                                             say(" ist ein Fehler aufgetreten (", " (") +
-                                             reason(e.errno_value) + ")." + kept);
+        return fail(Status::write_error,
+                    say(Sentence::target_write_failed, {path, reason(e.errno_value)}));
     default:
         return fail(Status::target_error,
-                    say("In den Ordner der Zieldatei ", "The folder of the target file ") +
-                        quoted(path) +
-                        say(" kann nicht geschrieben werden (", " cannot be written to (") +
-                        reason(e.errno_value) + ").");
+                    say(Sentence::target_folder_unwritable, {path, reason(e.errno_value)}));
     }
 }
 
 Outcome common_checks(const std::string &source, const std::string &target) {
     if (!sodium_ready())
-        return fail(Status::out_of_memory,
-                    say("Die Kryptobibliothek konnte nicht gestartet werden.",
-                        "The crypto library could not be started."));
+        return fail(Status::out_of_memory, say(Sentence::crypto_not_started));
     if (source.empty())
-        return fail(Status::source_error,
-                    say("Es ist keine Quelldatei angegeben.", "No source file is given."));
+        return fail(Status::source_error, say(Sentence::no_source));
     if (target.empty())
-        return fail(Status::target_error,
-                    say("Es ist keine Zieldatei angegeben.", "No target file is given."));
+        return fail(Status::target_error, say(Sentence::no_target));
     return {};
 }
 
@@ -228,9 +188,7 @@ Derived derive_serving(const Secrets &given, const FileHeader &header, FileKeys 
 Outcome derive_failure(Derived d) {
     if (d == Derived::aborted)
         return {Status::aborted, {}};
-    return fail(Status::out_of_memory,
-                say("Für die Schlüsselableitung ist nicht genug Arbeitsspeicher frei.",
-                    "There is not enough free memory for the key derivation."));
+    return fail(Status::out_of_memory, say(Sentence::key_derivation_memory));
 }
 
 // Chunk nonce: the file's random prefix, then the chunk's index (little-endian).
@@ -359,10 +317,7 @@ Outcome run_chunks(SourceFile &in, AtomicOutput &out, uint64_t first, std::size_
             if (f.read)
                 return source_failure(f.read, source);
             if (f.fault == ChunkFault::source_changed)
-                return fail(Status::source_error, say("Die Quelldatei ", "The source file ") +
-                                                      quoted(source) +
-                                                      say(" wurde während des Lesens verkürzt.",
-                                                          " was shortened while it was read."));
+                return fail(Status::source_error, say(Sentence::source_shortened, {source}));
             return chunk_failure(f);
         }
         }
@@ -379,11 +334,7 @@ Outcome encrypt_file(const std::string &source, const std::string &target, const
     if (Outcome o = common_checks(source, target); o.status != Status::ok)
         return o;
     if (!has_passphrase(secrets))
-        return fail(
-            Status::no_passphrase,
-            say("Zum Verschlüsseln ist eine Passphrase nötig. Bitte geben Sie in den Einstellungen "
-                "eine Passphrase ein.",
-                "Encrypting needs a passphrase. Please enter a passphrase in the settings."));
+        return fail(Status::no_passphrase, say(Sentence::encrypt_needs_passphrase));
     FileHeader header;
     header.strength = static_cast<uint8_t>(clamp_strength(options.strength));
     header.kdf =
@@ -391,8 +342,7 @@ Outcome encrypt_file(const std::string &source, const std::string &target, const
     header.chunk_bytes = options.chunk_bytes;
     if (!kdf_params_acceptable(header.kdf) || header.chunk_bytes < kChunkBytesMin ||
         header.chunk_bytes > kChunkBytesMax)
-        return fail(Status::invalid_call,
-                    say("Ungültige Verschlüsselungsparameter.", "Invalid encryption parameters."));
+        return fail(Status::invalid_call, say(Sentence::invalid_parameters));
 
     SourceFile in;
     if (IoError e = in.open(source))
@@ -431,11 +381,7 @@ Outcome decrypt_file(const std::string &source, const std::string &target, const
     if (Outcome o = common_checks(source, target); o.status != Status::ok)
         return o;
     if (!has_passphrase(secrets))
-        return fail(
-            Status::no_passphrase,
-            say("Bitte geben Sie in den Einstellungen die Passphrase ein, mit der die Datei "
-                "verschlüsselt wurde.",
-                "Please enter in the settings the passphrase the file was encrypted with."));
+        return fail(Status::no_passphrase, say(Sentence::decrypt_needs_passphrase));
     SourceFile in;
     if (IoError e = in.open(source))
         return source_failure(e, source);
@@ -449,20 +395,12 @@ Outcome decrypt_file(const std::string &source, const std::string &target, const
     case HeaderCheck::ok:
         break;
     case HeaderCheck::not_ours:
-        return fail(Status::not_our_file, say("Die Datei ", "The file ") + quoted(source) +
-                                              say(" ist keine mit Tervun verschlüsselte Datei.",
-                                                  " is not a file encrypted by Tervun."));
+        return fail(Status::not_our_file, say(Sentence::not_our_file, {source}));
     case HeaderCheck::unsupported:
-        return fail(
-            Status::unsupported_format,
-            say("Die Datei ", "The file ") + quoted(source) +
-                say(" wurde in einem Dateiformat verschlüsselt, das diese Version nicht kennt.",
-                    " was encrypted in a file format this version does not know."));
+        return fail(Status::unsupported_format, say(Sentence::unsupported_format, {source}));
     case HeaderCheck::truncated:
     case HeaderCheck::invalid:
-        return fail(Status::header_damaged,
-                    say("Der Dateikopf von ", "The file header of ") + quoted(source) +
-                        say(" ist beschädigt oder unvollständig.", " is damaged or incomplete."));
+        return fail(Status::header_damaged, say(Sentence::header_damaged, {source}));
     }
 
     AtomicOutput out;
@@ -481,12 +419,7 @@ Outcome decrypt_file(const std::string &source, const std::string &target, const
     if (sodium_memcmp(expected.data(), header.mac.data(), kHeaderMacBytes) != 0 ||
         (streamed && crypto_secretstream_xchacha20poly1305_init_pull(
                          stream.get(), header.stream_header.data(), keys->stream_key) != 0))
-        return fail(Status::wrong_key,
-                    say("Die Datei ", "The file ") + quoted(source) +
-                        say(" lässt sich nicht entschlüsseln: Passphrasen oder Matrix sind falsch, "
-                            "oder der Dateikopf ist beschädigt.",
-                            " cannot be decrypted: the passphrases or the matrix are wrong, or the "
-                            "file header is damaged."));
+        return fail(Status::wrong_key, say(Sentence::wrong_key, {source}));
     if (IoError e = out.create())
         return target_failure(e, target);
 
@@ -494,22 +427,11 @@ Outcome decrypt_file(const std::string &source, const std::string &target, const
     WipedBuffer scratch(streamed ? header.chunk_bytes : 0);
     const auto chunk_failure = [&source](const ChunkPipeline::Failure &f) {
         if (f.fault == ChunkFault::cut)
-            return fail(Status::data_damaged,
-                        say("Die Datei ", "The file ") + quoted(source) +
-                            say(" ist unvollständig: das Ende der verschlüsselten Daten fehlt.",
-                                " is incomplete: the end of the encrypted data is missing."));
+            return fail(Status::data_damaged, say(Sentence::data_cut, {source}));
         if (f.fault == ChunkFault::data_after_end)
-            return fail(Status::data_damaged,
-                        say("Hinter dem Ende der verschlüsselten Daten in ",
-                            "After the end of the encrypted data in ") +
-                            quoted(source) +
-                            say(" folgen weitere Bytes; die Datei wurde verändert.",
-                                " more bytes follow; the file was changed."));
+            return fail(Status::data_damaged, say(Sentence::data_after_end, {source}));
         return fail(Status::data_damaged,
-                    say("Die Datei ", "The file ") + quoted(source) +
-                        say(" ist beschädigt, unvollständig oder wurde verändert (Block ",
-                            " is damaged, incomplete or was changed (block ") +
-                        std::to_string(f.index + 1) + ").");
+                    say(Sentence::data_damaged, {source, std::to_string(f.index + 1)}));
     };
     return run_chunks(in, out, kHeaderBytes, record, record, streamed,
                       streamed ? stream_opener(*stream, scratch) : opener(header, keys->stream_key),

@@ -24,8 +24,8 @@ namespace tervun_engine {
 
 namespace {
 
-QString tr2(const char *german, const char *english) {
-    return QString::fromUtf8(say(german, english));
+QString text(Sentence id, std::initializer_list<std::string_view> args = {}) {
+    return QString::fromStdString(say(id, args));
 }
 
 QString from_u16(const std::u16string &text) {
@@ -58,12 +58,12 @@ QLineEdit *passphrase_edit(const std::string &bytes, const char *name) {
 PrefDialog::PrefDialog(QWidget *parent, const SettingsValues &initial)
     : QDialog(parent), initial_(initial), matrix_(initial.matrix) {
     setObjectName(QStringLiteral("TervunPrefDialog"));
-    setWindowTitle(tr2("TERVUN Engine - Einstellungen", "TERVUN Engine - Settings"));
+    setWindowTitle(text(Sentence::dialog_title));
     setModal(true);
 
     passphrase1_ = passphrase_edit(initial.passphrase1, "E_Passphrase1");
     passphrase2_ = passphrase_edit(initial.passphrase2, "E_Passphrase2");
-    show_passphrases_ = new QCheckBox(tr2("Passphrasen anzeigen", "Show passphrases"));
+    show_passphrases_ = new QCheckBox(text(Sentence::show_passphrases));
     show_passphrases_->setObjectName(QStringLiteral("CB_ShowPassphrases"));
     connect(show_passphrases_, &QCheckBox::toggled, this, [this](bool shown) {
         const auto mode = shown ? QLineEdit::Normal : QLineEdit::Password;
@@ -75,7 +75,7 @@ PrefDialog::PrefDialog(QWidget *parent, const SettingsValues &initial)
     matrix_name_->setObjectName(QStringLiteral("E_MatrixName"));
     matrix_info_ = new QLabel;
     matrix_info_->setObjectName(QStringLiteral("L_MatrixInfo"));
-    auto *standard = new QPushButton(tr2("Standardmatrix", "Standard matrix"));
+    auto *standard = new QPushButton(text(Sentence::standard_matrix));
     standard->setObjectName(QStringLiteral("B_StandardMatrix"));
     // Return in a passphrase field must mean OK, not "replace the matrix".
     standard->setAutoDefault(false);
@@ -84,7 +84,7 @@ PrefDialog::PrefDialog(QWidget *parent, const SettingsValues &initial)
         matrix_name_->setText(QString::fromUtf16(kStandardMatrixName));
         show_matrix_info();
     });
-    auto *load = new QPushButton(tr2("Matrix laden …", "Load matrix …"));
+    auto *load = new QPushButton(text(Sentence::load_matrix_button));
     load->setObjectName(QStringLiteral("B_LoadMatrix"));
     load->setAutoDefault(false);
     connect(load, &QPushButton::clicked, this, [this] { load_matrix(); });
@@ -104,7 +104,7 @@ PrefDialog::PrefDialog(QWidget *parent, const SettingsValues &initial)
         matrix_size_->addItem(QString::number(size), size);
     matrix_size_->setCurrentIndex(matrix_size_->findData(initial.matrix_size));
 
-    use_mmx_ = new QCheckBox(tr2("MMX-Wortform verwenden", "Use the MMX word form"));
+    use_mmx_ = new QCheckBox(text(Sentence::use_mmx));
     use_mmx_->setObjectName(QStringLiteral("CB_UseMMX"));
     use_mmx_->setChecked(initial.use_mmx != 0);
 
@@ -125,16 +125,16 @@ PrefDialog::PrefDialog(QWidget *parent, const SettingsValues &initial)
     form->addRow(QString(), show_passphrases_);
     form->addRow(QStringLiteral("Matrix"), matrix_name_);
     form->addRow(QString(), matrix_buttons);
-    form->addRow(tr2("Verschlüsselungsrunden", "Cipher rounds"), cipher_rounds_);
-    form->addRow(tr2("Matrixgröße", "Matrix size"), matrix_size_);
+    form->addRow(text(Sentence::cipher_rounds), cipher_rounds_);
+    form->addRow(text(Sentence::matrix_size), matrix_size_);
     form->addRow(QString(), use_mmx_);
-    form->addRow(tr2("Schlüsselableitung (Stärke)", "Key derivation (strength)"), strength_row);
+    form->addRow(text(Sentence::key_derivation_strength), strength_row);
 
     auto *buttons = new QDialogButtonBox;
     auto *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("B_OK"));
     ok->setDefault(true);
-    auto *cancel = buttons->addButton(tr2("Abbrechen", "Cancel"), QDialogButtonBox::RejectRole);
+    auto *cancel = buttons->addButton(text(Sentence::cancel), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("B_Abbrechen"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -165,20 +165,18 @@ SettingsValues PrefDialog::values() const {
 }
 
 void PrefDialog::show_matrix_info() {
-    matrix_info_->setText(tr2("Kennung ", "Fingerprint ") +
-                          QString::fromStdString(matrix_fingerprint(matrix_)));
+    matrix_info_->setText(text(Sentence::fingerprint, {matrix_fingerprint(matrix_)}));
 }
 
 void PrefDialog::show_strength_info() {
     const KdfParams p = kdf_params_for_strength(strength_->value());
-    strength_info_->setText(tr2("Argon2id, %1 Durchgänge, %2 MiB", "Argon2id, %1 passes, %2 MiB")
-                                .arg(p.opslimit)
-                                .arg(p.memlimit_kib / 1024));
+    strength_info_->setText(text(Sentence::strength_info, {std::to_string(p.opslimit),
+                                                           std::to_string(p.memlimit_kib / 1024)}));
 }
 
 void PrefDialog::load_matrix() {
     const QString path =
-        QFileDialog::getOpenFileName(this, tr2("Matrix laden", "Load matrix"), QStringLiteral("/"));
+        QFileDialog::getOpenFileName(this, text(Sentence::load_matrix_title), QStringLiteral("/"));
     if (path.isEmpty())
         return;
     std::string error;

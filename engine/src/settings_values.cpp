@@ -70,8 +70,7 @@ std::optional<std::array<uint8_t, kMatrixBytes>> load_matrix_file(const std::str
                                                                   std::string &error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = speaks_german() ? "Die Matrixdatei „" + path + "“ kann nicht gelesen werden."
-                                : "The matrix file “" + path + "” cannot be read.";
+        error = say(Sentence::matrix_unreadable, {path});
         return std::nullopt;
     }
     std::array<uint8_t, kMatrixBytes> matrix{};
@@ -81,10 +80,7 @@ std::optional<std::array<uint8_t, kMatrixBytes>> load_matrix_file(const std::str
     const bool longer = full && in.read(&extra, 1).gcount() == 1;
     if (!full || longer) {
         sodium_memzero(matrix.data(), matrix.size());
-        error =
-            speaks_german()
-                ? "Eine Matrixdatei muss genau 1024 Bytes enthalten; „" + path + "“ passt nicht."
-                : "A matrix file must hold exactly 1024 bytes; “" + path + "” does not.";
+        error = say(Sentence::matrix_wrong_size, {path});
         return std::nullopt;
     }
     return matrix;
