@@ -11,9 +11,9 @@
 
 namespace message_cipher {
 
-uint8_t KeyMatrix[1024];
-uint8_t PassphraseMatrix[1024];
-uint8_t MessageCodeMatrix[1024];
+uint8_t KeyMatrix[TRV_MATRIX_BYTES_MAX];
+uint8_t PassphraseMatrix[TRV_MATRIX_BYTES_MAX];
+uint8_t MessageCodeMatrix[TRV_MATRIX_BYTES_MAX];
 
 namespace {
 

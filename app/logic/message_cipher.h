@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tervun_data.h"
+#include "trvcore.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,7 @@
 namespace message_cipher {
 
 // Size of the IV stream that trvcore's CBC_Init_IV fills.
-inline constexpr std::size_t IVStreamBytes = 5'000'000;
+inline constexpr std::size_t IVStreamBytes = TRV_IV_BYTES;
 
 // Characters per Base64 line of an encrypted message: 19 groups of 4.
 inline constexpr int32_t Base64LineWidth = 76;
@@ -32,14 +33,14 @@ inline constexpr MessageMarkerLines MessageMarkers{
 
 // Unit state, rewritten by every operation and kept until the next one. Only the first
 // MatrixSize bytes of each take part in a result.
-extern uint8_t KeyMatrix[1024];
-extern uint8_t PassphraseMatrix[1024];
-extern uint8_t MessageCodeMatrix[1024];
+extern uint8_t KeyMatrix[TRV_MATRIX_BYTES_MAX];
+extern uint8_t PassphraseMatrix[TRV_MATRIX_BYTES_MAX];
+extern uint8_t MessageCodeMatrix[TRV_MATRIX_BYTES_MAX];
 
-// Words that ByteCryptMMX processes for a length: length / 8 + 1, but exactly 625,000 for
-// 5,000,000. Buffers handed to it hold 8 times that many bytes.
+// Words that ByteCryptMMX processes for a length: length / 8 + 1, but exactly the words of a
+// whole IV stream for its length. Buffers handed to it hold 8 times that many bytes.
 constexpr int64_t ByteCryptWords(int64_t length) {
-    return length == 5'000'000 ? 625'000 : length / 8 + 1;
+    return length == TRV_IV_BYTES ? TRV_IV_BYTES / 8 : length / 8 + 1;
 }
 
 // Builds KeyMatrix, PassphraseMatrix and MessageCodeMatrix from the record and the message

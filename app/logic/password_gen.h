@@ -2,6 +2,8 @@
 // seeding of the random buffer and one try at a password.
 #pragma once
 
+#include "trvcore.h"
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -13,7 +15,7 @@ namespace password_gen {
 // A character may not repeat any of the last RepeatWindow characters of the password.
 inline constexpr int32_t RepeatWindow = 4;
 // The random buffer is a code matrix of this size.
-inline constexpr int32_t RandomBufferSize = 1024;
+inline constexpr int32_t RandomBufferSize = TRV_MATRIX_BYTES_MAX;
 // Bytes of the system's random source mixed in at each seeding step.
 inline constexpr std::size_t EntropyBytes = 32;
 

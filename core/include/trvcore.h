@@ -15,6 +15,14 @@
 #define TRV_API __attribute__((visibility("default")))
 #endif
 
+/* Fixed sizes in bytes. */
+#define TRV_MATRIX_BYTES_MIN 128        /* smallest matrix size; an unlisted size counts as this */
+#define TRV_MATRIX_BYTES_MAX 1024       /* largest matrix size */
+#define TRV_STDBUF_BYTES 1024           /* the built-in standard table */
+#define TRV_IV_BYTES 5000000            /* one IV stream */
+#define TRV_DATASHIFT_BYTES_MAX 5000000 /* most bytes that one data shift permutes */
+#define TRV_SSE_ALIGNMENT 16            /* buffer alignment of the _SSE forms */
+
 #ifdef __cplusplus
 extern "C" {
 #else
@@ -28,15 +36,15 @@ TRV_API void ChangeCodeMatrix(const uint8_t *key, uint8_t *matrix, int32_t size)
 TRV_API void CreateCodeMatrixA(const char *text, const uint8_t *base, uint8_t *out, int32_t size);
 /* As CreateCodeMatrixA for a zero-terminated UTF-16 text. */
 TRV_API void CreateCodeMatrixW(const char16_t *text, const uint8_t *base, uint8_t *out, int32_t size);
-/* Copies the built-in 1024-byte standard table into buf. */
-TRV_API void InitSTDBuf(uint8_t buf[1024]);
+/* Copies the built-in standard table into buf. */
+TRV_API void InitSTDBuf(uint8_t buf[TRV_STDBUF_BYTES]);
 
 /* Matrix utilities and printed forms */
 /* 1 when the first size bytes of a and b are equal, else 0. */
 TRV_API uint8_t CompareDigest(const uint8_t *a, const uint8_t *b, int32_t size);
 /* Copies size bytes, source first. */
 TRV_API void CopyDigest(const uint8_t *src, uint8_t *dst, int32_t size);
-/* As CopyDigest; both buffers 16-byte aligned. */
+/* As CopyDigest; both buffers aligned to TRV_SSE_ALIGNMENT. */
 TRV_API void CopyDigest_SSE(const uint8_t *src, uint8_t *dst, int32_t size);
 /* The matrix's ASCII letters and digits in order; the text is the library's, valid until the next call. */
 TRV_API const char *PrintDigestA(const uint8_t *matrix, int32_t size);
@@ -50,23 +58,24 @@ TRV_API const char16_t *PrintDigestHexW(const uint8_t *matrix, int32_t size);
 /* Keystream cipher */
 /* XORs data[length] with a stream from matrix (advanced) under key; unlisted size: no-op. */
 TRV_API void ByteCrypt(uint8_t *data, const uint8_t *key, uint8_t *matrix, int32_t size, int32_t length);
-/* Word form; data holds 8*(length/8+1) bytes (exactly 5,000,000 for length 5,000,000). */
+/* Word form; data holds 8*(length/8+1) bytes (exactly TRV_IV_BYTES for length TRV_IV_BYTES). */
 TRV_API void ByteCryptMMX(uint8_t *data, const uint8_t *key, uint8_t *matrix, int32_t size, int32_t length);
 
 /* IV stream */
-/* Fills iv[5000000] from matrix (advanced in place) under key. */
-TRV_API void CBC_Init_IV(uint8_t *iv, const uint8_t *key, uint8_t *matrix, int32_t size);
-/* data[i] ^= iv[i] for i < length (length <= 5,000,000). */
+/* Fills iv from matrix (advanced in place) under key. */
+TRV_API void CBC_Init_IV(uint8_t iv[TRV_IV_BYTES], const uint8_t *key, uint8_t *matrix,
+                         int32_t size);
+/* data[i] ^= iv[i] for i < length (length <= TRV_IV_BYTES). */
 TRV_API void CBC_Crypt(uint8_t *data, const uint8_t *iv, int32_t length);
-/* As CBC_Crypt; both buffers 16-byte aligned. */
+/* As CBC_Crypt; both buffers aligned to TRV_SSE_ALIGNMENT. */
 TRV_API void CBC_Crypt_SSE(uint8_t *data, const uint8_t *iv, int32_t length);
-/* Copies 5,000,000 bytes, destination first. */
-TRV_API void CBC_Copy(uint8_t *dst, const uint8_t *src);
-/* As CBC_Copy; both buffers 16-byte aligned. */
-TRV_API void CBC_Copy_SSE(uint8_t *dst, const uint8_t *src);
+/* Copies a whole IV stream, destination first. */
+TRV_API void CBC_Copy(uint8_t dst[TRV_IV_BYTES], const uint8_t src[TRV_IV_BYTES]);
+/* As CBC_Copy; both buffers aligned to TRV_SSE_ALIGNMENT. */
+TRV_API void CBC_Copy_SSE(uint8_t dst[TRV_IV_BYTES], const uint8_t src[TRV_IV_BYTES]);
 
 /* Data shift */
-/* Permutes the first 16*min(length/16, 312500) bytes in place. */
+/* Permutes the first 16*min(length/16, TRV_DATASHIFT_BYTES_MAX/16) bytes in place. */
 TRV_API void DataShift_Encode(uint8_t *data, int64_t length);
 /* Inverse of DataShift_Encode for the same length. */
 TRV_API void DataShift_Decode(uint8_t *data, int64_t length);

@@ -1,12 +1,11 @@
-// Helpers shared by the routines that build and advance code matrices.
+// Helpers shared by the routines that build and advance code matrices, and the tables of their
+// forms.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 namespace trvcore {
-
-inline constexpr int kMaxMatrixSize = 1024;
 
 // Any size but the four listed ones counts as 128.
 constexpr int normalize_size(std::int32_t size) noexcept {
@@ -26,65 +25,87 @@ constexpr int matrix_index(unsigned x, int size) noexcept {
     return static_cast<int>((x * static_cast<unsigned>(size)) >> 8);
 }
 
-// One change step of m under key, reading the matrix's own bytes from the snapshot p (the
-// state before the step) and writing the new state to m. The key is read in place at every
-// use: it may be m itself, and then positions below i already hold their new values. The
-// pointers are deliberately not restrict-qualified.
-template <int S>
-inline void change_step_from(const std::uint8_t *key, const std::uint8_t *p,
-                             std::uint8_t *m) noexcept {
-    for (int i = 0; i < S; ++i) {
-        const std::uint8_t a = p[i];
-        const int pi = matrix_index<S>(a);
-        const std::uint8_t t =
-            static_cast<std::uint8_t>(static_cast<std::uint8_t>(~p[pi]) >> 1) ^ a;
-        std::uint8_t u;
-        if constexpr (S <= 256) {
-            u = static_cast<std::uint8_t>(key[pi] ^ i);
-        } else {
-            u = static_cast<std::uint8_t>(~key[pi] ^ key[S - 1 - i]);
-        }
-        const std::uint8_t n = static_cast<std::uint8_t>(t + u);
-        m[i] = p[matrix_index<S>(n)] ^ n;
+// Low byte of the character and the h term of the text mixing step, per text form.
+struct Narrow {
+    using Char = char;
+    static std::uint8_t ch(char c) noexcept { return static_cast<std::uint8_t>(c); }
+    // Arithmetic shift of the signed byte: bit 7 stays set for 0x80 and above.
+    static std::uint8_t h(char c) noexcept {
+        return static_cast<std::uint8_t>(static_cast<std::int8_t>(c) >> 1);
     }
-}
+};
 
-// One change step of m (S bytes) under key, in place, with the snapshot on the stack.
-template <int S>
-inline void change_step_portable(const std::uint8_t *key, std::uint8_t *m) noexcept {
-    std::uint8_t p[S];
-    std::memcpy(p, m, S);
-    change_step_from<S>(key, p, m);
-}
+struct Wide {
+    using Char = char16_t;
+    static std::uint8_t ch(char16_t c) noexcept { return static_cast<std::uint8_t>(c); }
+    // Logical shift of the whole unit: bit 7 of h is bit 8 of the unit.
+    static std::uint8_t h(char16_t c) noexcept { return static_cast<std::uint8_t>(c >> 1); }
+};
 
 // The vector forms of the change step and the text mixing, best last. Each yields exactly the
 // bytes of the portable form.
 enum class VectorLevel { portable, avx2, avx512vbmi };
 
-// The best level that the CPU runs, no higher than the cap (see set_vector_cap).
+// One change step of m (S bytes) under key, in place.
+using ChangeStep = void (*)(const std::uint8_t *key, std::uint8_t *m) noexcept;
+
+// Mixes every character of the text into o (S bytes), reading the base snapshot q (S bytes).
+template <class Char>
+using MixText = void (*)(const Char *text, const std::uint8_t *q, std::uint8_t *o) noexcept;
+
+// One form's routines for one matrix size. The vector forms' change step takes only a key that
+// does not overlap m; the portable one reads the key in place and takes any.
+struct SizeForms {
+    ChangeStep change_step;
+    MixText<char> mix_text_a;
+    MixText<char16_t> mix_text_w;
+};
+
+// The routines of one instruction set, one file and one table each, as libsodium keeps its
+// implementations. A file names its routines for size S in a class template Impl<S> and builds
+// its table with make_forms<Impl>.
+struct MatrixForms {
+    VectorLevel level;
+    SizeForms by_size[4]; // 128, 256, 512, 1024, in the order of size_slot
+};
+
+constexpr int size_slot(int size) noexcept {
+    return size == 1024 ? 3 : size == 512 ? 2 : size == 256 ? 1 : 0;
+}
+
+template <template <int> class Impl, int S> constexpr SizeForms size_forms() noexcept {
+    return {Impl<S>::change_step, Impl<S>::template mix_text<Narrow>,
+            Impl<S>::template mix_text<Wide>};
+}
+
+template <template <int> class Impl> constexpr MatrixForms make_forms(VectorLevel level) noexcept {
+    return {level,
+            {size_forms<Impl, 128>(), size_forms<Impl, 256>(), size_forms<Impl, 512>(),
+             size_forms<Impl, 1024>()}};
+}
+
+extern const MatrixForms portable_forms;
+#if defined(__x86_64__)
+extern const MatrixForms avx2_forms;
+extern const MatrixForms avx512vbmi_forms;
+
+// Byte i holds i: the positions of the lanes in the vector forms.
+alignas(64) inline constexpr std::uint8_t kLanes[64] = {
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+    22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+    44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+#endif
+
+// The table of the best form that the CPU runs, no higher than the cap (see set_vector_cap).
+// The CPU is asked once, on first use.
+const MatrixForms &matrix_forms() noexcept;
+
+// The level of matrix_forms().
 VectorLevel vector_level() noexcept;
 
 // Caps the level, so that the tests can hold every form against the literal definitions on a
 // CPU that has the higher ones. Not for use while other threads run matrix routines.
 void set_vector_cap(VectorLevel cap) noexcept;
-
-// The vector forms are compiled for their units function by function (GCC and clang alike), so
-// that nothing else in the library needs those units; declaration and definition carry the
-// same attribute.
-#if defined(__x86_64__)
-#define TRV_TARGET_AVX2 __attribute__((target("avx2")))
-#define TRV_TARGET_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
-#else
-#define TRV_TARGET_AVX2
-#define TRV_TARGET_VBMI
-#endif
-
-// The change step with the key in a buffer of its own, 32 or 64 positions at a time. Only for
-// a key that does not overlap m, and only at a level that vector_level() allows.
-template <int S>
-TRV_TARGET_AVX2 void change_step_avx2(const std::uint8_t *key, std::uint8_t *m) noexcept;
-template <int S>
-TRV_TARGET_VBMI void change_step_vbmi(const std::uint8_t *key, std::uint8_t *m) noexcept;
 
 inline bool disjoint(const std::uint8_t *key, const std::uint8_t *m, int size) noexcept {
     const auto k = reinterpret_cast<std::uintptr_t>(key);
@@ -92,45 +113,29 @@ inline bool disjoint(const std::uint8_t *key, const std::uint8_t *m, int size) n
     return k + static_cast<std::uintptr_t>(size) <= p || p + static_cast<std::uintptr_t>(size) <= k;
 }
 
-using ChangeStep = void (*)(const std::uint8_t *key, std::uint8_t *m) noexcept;
-
 // The form of the change step for this key and matrix; a key that overlaps the matrix takes the
-// position-by-position form, which reads the key in place as the step rewrites it. Loops that
-// make many steps on one pair choose once.
+// portable form, which reads the key in place as the step rewrites it. Loops that make many
+// steps on one pair choose once.
 template <int S>
 inline ChangeStep change_step_for(const std::uint8_t *key, const std::uint8_t *m) noexcept {
-    if (disjoint(key, m, S)) {
-        switch (vector_level()) {
-        case VectorLevel::avx512vbmi:
-            return &change_step_vbmi<S>;
-        case VectorLevel::avx2:
-            return &change_step_avx2<S>;
-        case VectorLevel::portable:
-            break;
-        }
-    }
-    return &change_step_portable<S>;
+    const MatrixForms &forms = disjoint(key, m, S) ? matrix_forms() : portable_forms;
+    return forms.by_size[size_slot(S)].change_step;
 }
 
-// One change step of m (S bytes) under key, in place.
-template <int S> inline void change_step(const std::uint8_t *key, std::uint8_t *m) noexcept {
-    change_step_for<S>(key, m)(key, m);
-}
-
-// size must already be normalised.
+// One change step of m (size bytes, already normalised) under key, in place.
 inline void change_step(const std::uint8_t *key, std::uint8_t *m, int size) noexcept {
     switch (size) {
     case 256:
-        change_step<256>(key, m);
+        change_step_for<256>(key, m)(key, m);
         break;
     case 512:
-        change_step<512>(key, m);
+        change_step_for<512>(key, m)(key, m);
         break;
     case 1024:
-        change_step<1024>(key, m);
+        change_step_for<1024>(key, m)(key, m);
         break;
     default:
-        change_step<128>(key, m);
+        change_step_for<128>(key, m)(key, m);
         break;
     }
 }

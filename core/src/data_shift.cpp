@@ -8,7 +8,7 @@
 namespace trvcore {
 namespace {
 
-constexpr std::int64_t kMaxQuarter = 312'500;
+constexpr std::int64_t kMaxQuarter = TRV_DATASHIFT_BYTES_MAX / 16;
 constexpr std::size_t kTemporarySize = 4 * kMaxQuarter; // one segment at the cap
 
 constexpr std::int64_t quarter_length(std::int64_t length) noexcept {

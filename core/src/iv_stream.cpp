@@ -11,7 +11,7 @@
 namespace trvcore {
 namespace {
 
-constexpr int kIVLength = 5'000'000;
+constexpr int kIVLength = TRV_IV_BYTES;
 
 // Every block is the matrix read from position 1 to S - 1, then position 0; a change step
 // follows each whole block, none follows the cut block at the end.
@@ -31,7 +31,8 @@ template <int S> void init_iv(std::uint8_t *iv, const std::uint8_t *key, std::ui
 } // namespace
 } // namespace trvcore
 
-extern "C" void CBC_Init_IV(uint8_t *iv, const uint8_t *key, uint8_t *matrix, int32_t size) {
+extern "C" void CBC_Init_IV(uint8_t iv[TRV_IV_BYTES], const uint8_t *key, uint8_t *matrix,
+                            int32_t size) {
     switch (trvcore::normalize_size(size)) {
     case 256:
         trvcore::init_iv<256>(iv, key, matrix);
@@ -84,7 +85,7 @@ extern "C" void CBC_Crypt_SSE(uint8_t *data, const uint8_t *iv, int32_t length) 
     }
 }
 
-extern "C" void CBC_Copy(uint8_t *dst, const uint8_t *src) {
+extern "C" void CBC_Copy(uint8_t dst[TRV_IV_BYTES], const uint8_t src[TRV_IV_BYTES]) {
     for (int k = 0; k < trvcore::kIVLength; k += 8) {
         std::uint64_t unit;
         std::memcpy(&unit, src + k, 8);
@@ -92,7 +93,7 @@ extern "C" void CBC_Copy(uint8_t *dst, const uint8_t *src) {
     }
 }
 
-extern "C" void CBC_Copy_SSE(uint8_t *dst, const uint8_t *src) {
+extern "C" void CBC_Copy_SSE(uint8_t dst[TRV_IV_BYTES], const uint8_t src[TRV_IV_BYTES]) {
 #if defined(__SSE2__)
     for (int k = 0; k < trvcore::kIVLength; k += 16) {
         const __m128i unit = _mm_load_si128(reinterpret_cast<const __m128i *>(src + k));

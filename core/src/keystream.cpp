@@ -35,9 +35,10 @@ void byte_crypt(std::uint8_t *data, const std::uint8_t *key, std::uint8_t *m, in
     }
 }
 
-// The word form's word count: length div 8 plus one, except exactly 625,000 for 5,000,000.
+// The word form's word count: length div 8 plus one, except exactly the words of a whole IV
+// stream for its length.
 constexpr std::int64_t byte_crypt_words(std::int32_t length) noexcept {
-    return length == 5'000'000 ? 625'000 : std::int64_t{length} / 8 + 1;
+    return length == TRV_IV_BYTES ? TRV_IV_BYTES / 8 : std::int64_t{length} / 8 + 1;
 }
 
 template <int S>

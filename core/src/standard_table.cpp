@@ -80,6 +80,6 @@ const std::uint8_t standard_table[kStandardTableSize] = {
 
 } // namespace trvcore
 
-extern "C" void InitSTDBuf(uint8_t buf[1024]) {
+extern "C" void InitSTDBuf(uint8_t buf[TRV_STDBUF_BYTES]) {
     std::memcpy(buf, trvcore::standard_table, trvcore::kStandardTableSize);
 }
