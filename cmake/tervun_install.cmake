@@ -3,10 +3,21 @@
 include(GNUInstallDirs)
 set(TERVUN_INSTALL_APPDIR lib/tervun)
 
-# Folders an install creates are writable by their owner alone, whatever the umask: the
-# program runs modules from there.
+# Folders an install creates are writable by their owner alone and open to every user,
+# whatever the umask: the program runs modules from there.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Every folder the install rules put something in; made first, with that mode (for the package
+# too, which cpack installs into a folder of its own).
+set(TERVUN_INSTALL_FOLDERS ${CMAKE_INSTALL_BINDIR} ${TERVUN_INSTALL_APPDIR}
+  ${CMAKE_INSTALL_DATAROOTDIR}/applications ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps
+  ${CMAKE_INSTALL_DATAROOTDIR}/metainfo ${CMAKE_INSTALL_DATAROOTDIR}/doc/tervun
+  ${CMAKE_INSTALL_MANDIR}/man1)
+install(CODE "
+  set(TERVUN_FOLDERS \"${TERVUN_INSTALL_FOLDERS}\")
+  set(TERVUN_FOLDER_MODE \"${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS}\")
+  include(\"${CMAKE_CURRENT_LIST_DIR}/install_folders.cmake\")"
+  ALL_COMPONENTS)
 
 # tervun_install_module(<target>...): installs deliverables (the program, the core library,
 # the engine and language modules) into the program folder.

@@ -37,4 +37,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6widgets6, libqt6svg6, libsodium23, ${TERVUN_PACKAGE_RUNTIME_DEPENDS}")
 endif()
+# The package's folders are open to every user whatever the umask cpack runs under.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_folders.cmake)
 include(CPack)

@@ -11,8 +11,11 @@
 #                                        modules planted there
 #   install_test.sh window <build dir>   the program on a virtual display: its window's class
 #                                        is the entry's StartupWMClass, and it has the icon
+# Everything runs under the strictest umask an administrator may have: what an install or the
+# package gives must not depend on it.
 # Exit 77: skipped.
 set -eu
+umask 077
 
 fail() {
     echo "FAIL: $*" >&2
@@ -50,6 +53,17 @@ watch_start() {
     readlink "/proc/$pid/cwd"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
+}
+
+# Reads "<mode> <path>" lines of an install: every folder and program 0755, every other file
+# 0644 (the libraries and modules too, as Debian has them).
+check_modes() {
+    awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { print; next }
+        $1 ~ /^-/ {
+            want = $2 ~ /(^|\/)(bin\/tervun|Tervun|Updater)$/ ? "-rwxr-xr-x" : "-rw-r--r--"
+            if ($1 != want) print
+        }' >"$tmp/modes"
+    [ ! -s "$tmp/modes" ] || fail "$1 gives modes other than 0755 (folders, programs) and 0644 (files): $(cat "$tmp/modes")"
 }
 
 # The checks of a start by an unprivileged user, run as that user.
@@ -170,6 +184,7 @@ if [ "$mode" = package ]; then
         [ ! -e "$tmp/control/$script" ] || fail "the package has a $script: $(cat "$tmp/control/$script")"
     done
     dpkg-deb -c "$deb" | sed 's/.* \.//' >"$tmp/files"
+    dpkg-deb -c "$deb" | awk '{ print $1, $6 }' | check_modes "$deb"
     for file in /usr/bin/tervun /usr/lib/tervun/Tervun /usr/share/doc/tervun/copyright \
         /usr/share/doc/tervun/changelog.gz /usr/share/man/man1/tervun.1.gz \
         /usr/share/applications/tervun.desktop /usr/share/icons/hicolor/scalable/apps/tervun.svg \
@@ -177,6 +192,7 @@ if [ "$mode" = package ]; then
         grep -qx "$file" "$tmp/files" || fail "the package lacks $file"
     done
     # The licence is the usage terms the program shows.
+    mkdir -m 755 "$tmp/root"
     dpkg-deb -x "$deb" "$tmp/root"
     grep -q '^ Nutzungsbedingungen für TERVUN Kestrum$' "$tmp/root/usr/share/doc/tervun/copyright" ||
         fail "the copyright file lacks the usage terms"
@@ -185,7 +201,6 @@ if [ "$mode" = package ]; then
 
     # The package's launcher and that of an install into a prefix keep one settings folder.
     "$cmake" --install "$build" --prefix "$prefix" >/dev/null
-    chmod -R a+rX "$tmp/root" "$prefix"
     userdir=$home/.local/share/tervun
     for copy in "$prefix" "$tmp/root/usr"; do
         dir=$(cd "$copy/lib/tervun" && pwd -P)
@@ -264,6 +279,7 @@ if [ "$mode" = window ]; then
 fi
 
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
+find "$prefix" -mindepth 1 -printf '%M %P\n' | check_modes "$prefix"
 appdir=$(cd "$prefix/lib/tervun" && pwd -P)
 launcher=$prefix/bin/tervun
 
@@ -342,3 +358,23 @@ plant "$work"
 env -u XDG_DATA_HOME HOME="$owner" sh "$0" --as-user "$bindir" "$tmp/build.log" \
     sh -c 'cd "$1" && exec "$2"' sh "$work" "$bindir/Tervun" >/dev/null
 check_planted "$work" "$bindir" "$tmp/build.log.maps"
+
+# A program folder, or a folder above it, that the user may not enter or read: the launcher
+# names it and says that its rights do not allow it.
+libdir=$(cd "$prefix/lib" && pwd -P)
+while read -r closed verb what; do
+    chmod a-"$what" "$closed"
+    status=0
+    out=$(as_user env -u XDG_DATA_HOME HOME="$home" "$launcher" 2>&1) || status=$?
+    chmod a+"$what" "$closed"
+    [ "$status" -eq 1 ] || fail "the launcher exits $status with $closed closed ($what): $out"
+    case $out in
+    *"rights of "*"$closed do not allow "*" to $verb it"*) ;;
+    *) fail "with $closed closed ($what) the launcher says: $out" ;;
+    esac
+done <<EOF
+$appdir enter x
+$appdir read r
+$libdir enter x
+$appdir/Tervun start x
+EOF

@@ -46,9 +46,25 @@ bool writing_temp_file(const std::string &folder) {
     return false;
 }
 
+// Waits up to 10 s for the child to end, then kills it. False: it had to be killed.
+bool ends_in_time(pid_t child, int &status) {
+    pid_t ended = 0;
+    for (int k = 0; k < 1000 && ended == 0; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ended = ::waitpid(child, &status, WNOHANG);
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    return ended != 0;
+}
+
 // The program's part: the event loop, the engine in it, and the signal handling. Exits 0
-// when the engine call was aborted and the loop then ended.
-[[noreturn]] void run_program(const std::string &from, const std::string &to) {
+// when the engine call was aborted and the loop then ended. Once the engine has written part
+// of the temporary file it writes a byte to `ready`, and serves events until the signal has
+// arrived: the engine is then still in its call, whenever the signal comes.
+[[noreturn]] void run_program(const std::string &from, const std::string &to, int ready) {
     int argc = 1;
     char name[] = "Tervun";
     char *argv[] = {name, nullptr};
@@ -67,8 +83,23 @@ bool writing_temp_file(const std::string &folder) {
     data.MatrixSize = 128;
     data.EngineParam2 = 1;
     tervun_dll::TervunGetMatrix(data.Matrix);
+    // The engine serves the event loop after every chunk: the watch runs inside its call.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!writing_temp_file(fs::path(to).parent_path().string()))
+            return;
+        watch.stop();
+        const char c = 1;
+        if (::write(ready, &c, 1) != 1)
+            ::_exit(4);
+        while (!platform::TerminationRequested())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    });
     int32_t result = -1;
-    QTimer::singleShot(0, [&] { result = tervun_dll::TervunEncode(nullptr, &data); });
+    QTimer::singleShot(0, [&] {
+        watch.start(0);
+        result = tervun_dll::TervunEncode(nullptr, &data);
+    });
     QApplication::exec();
     ::_exit(result == 1 ? 0 : 10 + result);
 }
@@ -88,19 +119,23 @@ TEST_P(Termination, EndsTheRunningOperationAndLeavesNothing) {
             for (int k = 0; k < 16; ++k)
                 out.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
-        if (child == 0)
-            run_program(folder + "/Film.mkv", folder + "/Film.mkv.trv");
-        bool seen = false;
-        for (int k = 0; k < 20000 && !seen; ++k) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            seen = writing_temp_file(folder);
+        if (child == 0) {
+            ::close(ready[0]);
+            run_program(folder + "/Film.mkv", folder + "/Film.mkv.trv", ready[1]);
         }
-        ::kill(child, signal);
+        ::close(ready[1]);
+        char c = 0;
+        const bool seen = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+        ::kill(child, seen ? signal : SIGKILL);
         int status = 0;
-        ::waitpid(child, &status, 0);
+        const bool ended = ends_in_time(child, status);
         ASSERT_TRUE(seen) << "the engine was never seen writing";
+        ASSERT_TRUE(ended) << "the signal did not end the program";
         ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal";
         EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no engine, 10: finished before the signal";
         EXPECT_EQ(entries(folder), std::set<std::string>{"Film.mkv"});
@@ -121,16 +156,8 @@ template <typename Body> void expect_child_ends(const char *what, Body body) {
         ::_exit(body());
     }
     int status = 0;
-    pid_t ended = 0;
-    for (int k = 0; k < 1000 && ended == 0; ++k) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ended = ::waitpid(child, &status, WNOHANG);
-    }
-    if (ended == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
+    if (!ends_in_time(child, status))
         FAIL() << what;
-    }
     ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal";
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

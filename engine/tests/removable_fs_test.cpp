@@ -8,12 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace tervun_engine {
@@ -34,13 +32,6 @@ Secrets secrets() {
 
 struct Quick : Observer {
     bool keep_going(int) override { return true; }
-};
-// Long enough between chunks that the parent sees the operation at work.
-struct Slow : Observer {
-    bool keep_going(int) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return true;
-    }
 };
 
 Outcome encrypt(const std::string &from, const std::string &to, uint32_t chunk = 64 * 1024) {
@@ -97,27 +88,40 @@ TEST_P(RemovableFsEngine, TheNextOperationRemovesWhatAKillLeft) {
     ASSERT_EQ(encrypt(path("plain"), path("sealed.trv")).status, Status::ok);
     std::filesystem::remove(path("plain"));
 
+    // The child tells once part of the plaintext is written, then waits for the kill.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        Slow slow;
-        decrypt_file(path("sealed.trv"), path("out"), secrets(), slow);
+        ::close(ready[0]);
+        struct Written : Observer {
+            int fd = -1;
+            bool keep_going(int percent) override {
+                const char c = 1;
+                if (percent > 0 && ::write(fd, &c, 1) == 1)
+                    for (;;)
+                        ::pause();
+                return true;
+            }
+        } written;
+        written.fd = ready[1];
+        decrypt_file(path("sealed.trv"), path("out"), secrets(), written);
         ::_exit(0);
     }
-    std::vector<std::string> left;
-    for (int k = 0; k < 5000 && left.empty(); ++k) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        for (const std::string &name : temp_files(fs.path()))
-            if (std::filesystem::file_size(path(name)) > 0)
-                left.push_back(name);
-    }
+    ::close(ready[1]);
+    char c = 0;
+    const bool reached = ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_EQ(left.size(), 1u) << "the decryption was never seen writing";
+    ASSERT_TRUE(reached) << "the child ended before it wrote";
     ASSERT_TRUE(WIFSIGNALED(status)) << "finished before the kill";
-    ASSERT_EQ(temp_files(fs.path()), left);
+    const std::vector<std::string> left = temp_files(fs.path());
+    ASSERT_EQ(left.size(), 1u);
     const std::string prefix = read_file(path(left[0]));
+    EXPECT_FALSE(prefix.empty());
     EXPECT_EQ(prefix, plain.substr(0, prefix.size()));
 
     write_file(path("note"), "x");
