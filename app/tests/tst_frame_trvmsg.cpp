@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QFontInfo>
 #include <QKeySequence>
+#include <QLocale>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
@@ -657,11 +658,12 @@ void TestFrameTervunMSG::encryptWithoutPassphrase_data() {
     QTest::addColumn<QString>("refusal"); // empty: encrypted
     const QString German = "Zum Verschlüsseln ist eine Passphrase nötig. Bitte geben Sie in den "
                            "Einstellungen eine Passphrase ein.";
-    QTest::newRow("none, no module") << "" << "" << "" << German;
+    const QString English = "Encrypting needs a passphrase. Please enter a passphrase in the settings.";
+    // Without a module the box speaks the system's language.
+    const bool GermanSystem = QLocale::system().language() == QLocale::German;
+    QTest::newRow("none, no module") << "" << "" << "" << (GermanSystem ? German : English);
     QTest::newRow("none, German") << "german" << "" << "" << German;
-    QTest::newRow("none, English")
-        << "english" << "" << ""
-        << "Encrypting needs a passphrase. Please enter a passphrase in the settings.";
+    QTest::newRow("none, English") << "english" << "" << "" << English;
     QTest::newRow("only the first") << "" << "eins" << "" << "";
     QTest::newRow("only the second") << "" << "" << "zwei" << "";
 }

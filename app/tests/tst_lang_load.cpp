@@ -617,7 +617,7 @@ void TestLangLoad::programTexts() {
     const auto Id = lang_texts::TextId(id);
     const auto Now = [Id] { return QString::fromStdU16String(lang_texts::ProgramTextW(Id)); };
     LanguageWindow L;
-    const bool InABox = id >= 810 && id <= 816;
+    const bool InABox = id >= 810 && id <= 817;
     const bool GermanSystem = QLocale::system().language() == QLocale::German;
     QVERIFY2(Now().startsWith(InABox && !GermanSystem ? english : german), qPrintable(Now()));
     lang_texts::LoadLanguage("lng.english.so");
