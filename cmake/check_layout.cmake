@@ -6,7 +6,7 @@
 # file includes only headers of its own folder or of those below. A form's class (ui_<form>.h)
 # belongs to the folder of its .ui, and the headers a form names for its custom widgets count as
 # includes of that folder. The widget-free library tervun_logic includes only its own headers
-# and Qt Core.
+# and Qt Core. A file of window/ includes no frame's form: each frame owns its own.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" LOGIC "${LOGIC}")
 set(order platform logic modules widgets frames window)
@@ -126,6 +126,17 @@ foreach(source IN LISTS sources)
       endif()
     endforeach()
   endif()
+endforeach()
+
+# Each frame owns its form: the window reaches a frame's controls only through the frame.
+file(GLOB window_sources RELATIVE ${APP} ${APP}/window/*.h ${APP}/window/*.cpp)
+foreach(source IN LISTS window_sources)
+  includes_of(${source} names angled)
+  foreach(name IN LISTS names)
+    if(name MATCHES "(^|/)ui_frame_")
+      string(APPEND faults "${source}: includes \"${name}\", the form of a frame\n")
+    endif()
+  endforeach()
 endforeach()
 
 if(faults)

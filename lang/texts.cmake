@@ -2,20 +2,32 @@
 # language modules and by the program, which carries the German and English texts built in for
 # where no module can be loaded.
 
-# Every text id, ascending; each language gives a text for each.
-set(TERVUN_TEXT_IDS
-  100 101 102 103 104 105 106 107 108
-  200 201 202 203 204 205 206 207
-  300 301 302 303
-  400 401 403 404 405 406
-  500 501 502 503 504 505 506 507 508 509 510 511 512 513
-  600 700 701 702
-  # The program's own texts beyond those: language tag, update logo caption, messages, file
-  # dialog filters, version lines, usage terms.
-  800 801 810 811 812 813 814 815 816 817 820 821 822 830 831 840
-  1525)
-# The texts that take one argument at "%s".
-set(TERVUN_TEXT_PATTERNS 403 507 510 511)
+# Every text id, ascending, and the patterns among them (one argument at "%s"), read from the
+# list the program compiles too; each language gives a text for each id.
+set(TERVUN_TEXT_LIST ${PROJECT_SOURCE_DIR}/abi/text_ids.def)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TERVUN_TEXT_LIST})
+file(STRINGS ${TERVUN_TEXT_LIST} text_lines)
+set(TERVUN_TEXT_IDS "")
+set(TERVUN_TEXT_PATTERNS "")
+foreach(line IN LISTS text_lines)
+  if(line MATCHES "^(//.*)?$")
+    continue()
+  endif()
+  if(NOT line MATCHES
+     "^TERVUN_TEXT\\(([A-Za-z][A-Za-z0-9]*), ([1-9][0-9]*), (Shown|Kept8|Kept16|Program), ([01])\\)$")
+    message(FATAL_ERROR "${TERVUN_TEXT_LIST}: not an entry: ${line}")
+  endif()
+  set(id ${CMAKE_MATCH_2})
+  set(arguments ${CMAKE_MATCH_4})
+  if(id IN_LIST TERVUN_TEXT_IDS)
+    message(FATAL_ERROR "${TERVUN_TEXT_LIST}: the id ${id} is given twice")
+  endif()
+  list(APPEND TERVUN_TEXT_IDS ${id})
+  if(arguments EQUAL 1)
+    list(APPEND TERVUN_TEXT_PATTERNS ${id})
+  endif()
+endforeach()
+list(SORT TERVUN_TEXT_IDS COMPARE NATURAL)
 set(TERVUN_LANGUAGES german english)
 set(TERVUN_TEXTS_DIR ${CMAKE_CURRENT_LIST_DIR}/texts)
 set(TERVUN_TEXT_GENERATOR ${CMAKE_CURRENT_LIST_DIR}/generate_texts.cmake)
@@ -29,7 +41,7 @@ function(tervun_text_table language output)
     OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -DTEXTS=${texts} -DOUTPUT=${output}
             -DIDS=${ids_arg} -DPATTERNS=${patterns_arg} -P ${TERVUN_TEXT_GENERATOR}
-    DEPENDS ${texts} ${TERVUN_TEXT_GENERATOR}
+    DEPENDS ${texts} ${TERVUN_TEXT_LIST} ${TERVUN_TEXT_GENERATOR}
     COMMENT "Text table of ${language}"
     VERBATIM)
 endfunction()

@@ -1,6 +1,12 @@
 #include "frames/frame_base.h"
 
 #include "logic/lang_texts.h"
+#include "modules/lang_module_texts.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+#include <utility>
 
 TFrame::TFrame(QWidget *Parent) : QFrame(Parent) {}
 
@@ -26,4 +32,33 @@ std::u16string UndecodableNamesMessage(const QStringList &Paths) {
     for (const QString &Path : Paths)
         Text += QStringLiteral("\r\n") + Path;
     return Text.toStdU16String();
+}
+
+TextTarget::TextTarget(lang_texts::TextId Id, std::function<void(const QString &)> Put)
+    : Id(Id), Put(std::move(Put)) {}
+
+TextTarget::TextTarget(lang_texts::TextId Id, QLabel *Label)
+    : TextTarget(Id, [Label](const QString &Text) { Label->setText(Text); }) {}
+
+TextTarget::TextTarget(lang_texts::TextId Id, QAbstractButton *Button)
+    : TextTarget(Id, [Button](const QString &Text) { Button->setText(Text); }) {}
+
+TextTarget::TextTarget(lang_texts::TextId Id, QString &Title)
+    : TextTarget(Id, [&Title](const QString &Text) { Title = Text; }) {}
+
+TextTarget TextTarget::Hint(lang_texts::TextId Id, QWidget *Widget) {
+    return TextTarget(Id, [Widget](const QString &Text) { Widget->setToolTip(Text); });
+}
+
+TextTarget TextTarget::Kept(lang_texts::TextId Id) {
+    return TextTarget(Id, std::function<void(const QString &)>());
+}
+
+void ApplyLangTexts(std::initializer_list<TextTarget> Targets) {
+    for (const TextTarget &Target : Targets) {
+        if (Target.Put)
+            Target.Put(QString::fromStdString(lang_texts::GetLangText(Target.Id)));
+        else
+            lang_texts::KeepLangText(Target.Id);
+    }
 }

@@ -1,11 +1,17 @@
 // The base of the six function frames in the main window's frame panel.
 #pragma once
 
+#include "logic/lang_texts.h"
+
 #include <QFrame>
 #include <QStringList>
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 
+class QAbstractButton;
+class QLabel;
 class QObject;
 
 class TFrame : public QFrame {
@@ -39,3 +45,25 @@ int Round(double Value);
 bool HasUndecodableName(const QString &Path);
 // The message that refuses Paths, one per line, with the program's fixed wording.
 std::u16string UndecodableNamesMessage(const QStringList &Paths);
+
+// Where one text of the language module goes: a caption, a hint, a dialog's title, or only the
+// kept copy of a Kept8 text.
+class TextTarget {
+public:
+    TextTarget(lang_texts::TextId Id, QLabel *Label);
+    TextTarget(lang_texts::TextId Id, QAbstractButton *Button);
+    TextTarget(lang_texts::TextId Id, QString &Title);
+    static TextTarget Hint(lang_texts::TextId Id, QWidget *Widget);
+    static TextTarget Kept(lang_texts::TextId Id);
+
+    lang_texts::TextId Id;
+    // Takes the text; empty for a kept copy.
+    std::function<void(const QString &)> Put;
+
+private:
+    TextTarget(lang_texts::TextId Id, std::function<void(const QString &)> Put);
+};
+
+// Asks the loaded module for the text of each target in the order given, each call over before
+// the next, and puts it in place unchanged, an empty one included.
+void ApplyLangTexts(std::initializer_list<TextTarget> Targets);

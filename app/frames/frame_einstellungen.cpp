@@ -2,6 +2,7 @@
 
 #include "frames/window_link.h"
 #include "logic/app_dir.h"
+#include "logic/lang_texts.h"
 #include "modules/lang_module_texts.h"
 #include "modules/lng_dll.h"
 #include "platform/file_names.h"
@@ -33,7 +34,7 @@ void TFrame_Einstellungen::InitializeLanguage() {
     // Only the program's own folder: a module in the working directory is not even tried.
     for (const std::string &Name : platform::ListFolder(ModuleDir, Pattern.c_str())) {
         if (lng_dll::LoadLngDll(Name.c_str()) == module_state::Ready) {
-            const std::u16string DisplayName = lang_texts::GetLangTextW(100);
+            const std::u16string DisplayName = lang_texts::GetLangTextW(lang_texts::LanguageName);
             if (!DisplayName.empty()) {
                 LangFiles.push_back(Name);
                 ui->CB_Sprache->addItem(QString::fromStdU16String(DisplayName));
@@ -44,6 +45,23 @@ void TFrame_Einstellungen::InitializeLanguage() {
     // The box picks its first item by itself; nothing is chosen until the settings file or
     // the user chooses.
     ui->CB_Sprache->setCurrentIndex(-1);
+}
+
+void TFrame_Einstellungen::ApplyTexts() {
+    ApplyLangTexts({{lang_texts::LanguageLabel, ui->L_Sprache}});
+}
+
+int TFrame_Einstellungen::SelectedLanguage() const {
+    return ui->CB_Sprache->currentIndex();
+}
+
+void TFrame_Einstellungen::SelectLanguage(int Index) {
+    // The box's change handler runs on the user's choice only (activated).
+    ui->CB_Sprache->setCurrentIndex(Index);
+}
+
+void TFrame_Einstellungen::EnableLanguageBox(bool Enable) {
+    ui->CB_Sprache->setEnabled(Enable);
 }
 
 void TFrame_Einstellungen::CB_SpracheChange(QObject *) {

@@ -25,6 +25,14 @@ public:
     void InitializeLanguage();
     // The user chose an entry: its module is applied and the settings file written.
     void CB_SpracheChange(QObject *Sender);
+    // The loaded language module's text into the box's label.
+    void ApplyTexts();
+    // The index of the chosen entry of the language box, -1 for none.
+    int SelectedLanguage() const;
+    // Selects entry Index as the settings file does: no user choice, so nothing is applied
+    // or saved.
+    void SelectLanguage(int Index);
+    void EnableLanguageBox(bool Enable);
 
     // The bare file names of the listed language modules; entry i belongs to item i of
     // CB_Sprache.

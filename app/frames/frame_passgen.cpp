@@ -42,6 +42,15 @@ TFrame_PGen::~TFrame_PGen() {
     secure_wipe::Wipe(RandomBuffer);
 }
 
+void TFrame_PGen::ApplyTexts() {
+    using namespace lang_texts;
+    ApplyLangTexts({
+        {SimilarCharactersBox, ui->CB_Similar},
+        {CharacterCountLabel, ui->L_Count},
+        {GenerateButton, ui->B_Generate},
+    });
+}
+
 password_gen::TClasses TFrame_PGen::Classes() const {
     return {ui->CB_lowerCase->isChecked(), ui->CB_upperCase->isChecked(),
             ui->CB_numbers->isChecked(), ui->CB_specialChars->isChecked(),

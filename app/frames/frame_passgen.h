@@ -28,6 +28,8 @@ public:
     void CB_lowerCaseChange(QObject *Sender);
     void SB_ClipboardClick(QObject *Sender);
     void FrameResize(QObject *Sender) override;
+    // The loaded language module's texts into the box, the label and the button.
+    void ApplyTexts();
 
     // The counter reading and the text of the last seeding step, and the random buffer; they
     // keep their values after a click.

@@ -66,12 +66,11 @@ TFrame_Tervun::TFrame_Tervun(QWidget *Parent)
     ui->setupUi(this);
 
     OpenFile.Title = QStringLiteral("TERVUN - Quelldatei angeben");
-    OpenFile.Filter = platform::NameFilters(lang_texts::ProgramText(lang_texts::OpenFilter));
     OpenFile.InitialDir = StartFolder;
     SaveFile.Title = QStringLiteral("TERVUN - Zieldatei angeben");
-    SaveFile.Filter = platform::NameFilters(lang_texts::ProgramText(lang_texts::SaveFilter));
     SaveFile.DefaultExt = QStringLiteral(".trv");
     SaveFile.InitialDir = StartFolder;
+    ShowProgramTexts();
 
     CryptTimer = new QTimer(this);
     CryptTimer->setInterval(1000);
@@ -93,6 +92,33 @@ TFrame_Tervun::TFrame_Tervun(QWidget *Parent)
 TFrame_Tervun::~TFrame_Tervun() {
     // The pointer form holds a copy of the key matrix.
     secure_wipe::Wipe(&EngineData, sizeof EngineData);
+}
+
+void TFrame_Tervun::ApplyTexts() {
+    using namespace lang_texts;
+    ApplyLangTexts({
+        {SourceFileButton, ui->B_Quelldatei},
+        {TargetFileButton, ui->B_Zieldatei},
+        {FileEncryptButton, ui->B_Kodieren},
+        {FileDecryptButton, ui->B_Dekodieren},
+        {FileSettingsButton, ui->B_Einstellungen},
+        {FileCancelButton, ui->B_Abbruch},
+        {SourceDialogTitle, OpenFile.Title},
+        {TargetDialogTitle, SaveFile.Title},
+    });
+}
+
+void TFrame_Tervun::ShowProgramTexts() {
+    OpenFile.Filter = platform::NameFilters(lang_texts::ProgramText(lang_texts::OpenFilter));
+    SaveFile.Filter = platform::NameFilters(lang_texts::ProgramText(lang_texts::SaveFilter));
+}
+
+QString TFrame_Tervun::ProgressBarPicture() const {
+    return ui->IProgressbar->picture();
+}
+
+QString TFrame_Tervun::ProgressPicture() const {
+    return ui->IProgress->picture();
 }
 
 void TFrame_Tervun::Guarded(const std::function<void()> &Step) {
@@ -168,8 +194,10 @@ void TFrame_Tervun::RunEngine(bool Encode) {
     const unsigned Style = platform::MB_OK | platform::MB_ICONINFORMATION;
     if (Result == 0) {
         platform::MessageBox(this,
-                             lang_texts::FormatLangText(lang_texts::LangMessage(Encode ? 510 : 511),
-                                                        EngineDataPAS.SourceFile),
+                             lang_texts::FormatLangText(
+                                 lang_texts::LangMessage(Encode ? lang_texts::FileEncryptedMessage
+                                                                : lang_texts::FileDecryptedMessage),
+                                 EngineDataPAS.SourceFile),
                              Caption, Style);
     } else if (Result > 1) {
         const char16_t *Text = TervunLastErrorMSG();

@@ -49,8 +49,15 @@ public:
     void EnableButtons(bool Value);
     void InitTime();
     void FrameResize(QObject *Sender) override;
+    // The loaded language module's texts into the buttons and the dialogs' titles.
+    void ApplyTexts();
+    // The dialogs' filters in the language applied.
+    void ShowProgramTexts();
+    // The progress bar's pictures, which the erase frame takes too.
+    QString ProgressBarPicture() const;
+    QString ProgressPicture() const;
 
-    // The source and target dialogs; the language loader sets their titles.
+    // The source and target dialogs; ApplyTexts sets their titles.
     platform::FileDialog OpenFile{platform::FileDialog::Mode::Open};
     platform::FileDialog SaveFile{platform::FileDialog::Mode::Save};
     // Polls the engine's progress while an encode or decode runs.

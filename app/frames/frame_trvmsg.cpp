@@ -129,6 +129,16 @@ TFrame_TervunMSG::~TFrame_TervunMSG() {
     secure_wipe::Wipe(&EngineData, sizeof EngineData);
 }
 
+void TFrame_TervunMSG::ApplyTexts() {
+    using namespace lang_texts;
+    ApplyLangTexts({
+        {MessageClearButton, ui->B_Clear},
+        {MessageEncryptButton, ui->B_Encode},
+        {MessageDecryptButton, ui->B_Decode},
+        {MessageSettingsButton, ui->B_Einstellungen},
+    });
+}
+
 void TFrame_TervunMSG::B_ClearClick(QObject *) {
     ui->MNachricht->clear();
 }

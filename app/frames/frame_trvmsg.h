@@ -31,6 +31,8 @@ public:
     void B_EinstellungenClick(QObject *Sender);
 
     void FrameResize(QObject *Sender) override;
+    // The loaded language module's texts into the four buttons.
+    void ApplyTexts();
     // The memo and the four buttons, then the main window's side menu.
     void EnableButtons(bool Enable);
 

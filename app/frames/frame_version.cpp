@@ -16,6 +16,10 @@ void TFrame_Version::ShowUsageTerms() {
         QString::fromStdU16String(lang_texts::ProgramTextW(lang_texts::UsageTerms)));
 }
 
+void TFrame_Version::ShowVersion(const QString &Text) {
+    ui->L_Version->setText(Text);
+}
+
 TFrame_Version::~TFrame_Version() = default;
 
 void TFrame_Version::FrameResize(QObject *) {

@@ -21,6 +21,8 @@ public:
     void FrameResize(QObject *Sender) override;
     // Shows the usage terms in the applied language.
     void ShowUsageTerms();
+    // Shows Text as the version lines.
+    void ShowVersion(const QString &Text);
 
 private:
     std::unique_ptr<Ui::TFrame_Version> ui;

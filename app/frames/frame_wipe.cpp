@@ -53,9 +53,9 @@ TFrame_Wipe::TFrame_Wipe(QWidget *Parent)
     WipeTimer.setInterval(100);
 
     OD_Dateien.Title = QStringLiteral("Datei(en) zum Löschen auswählen");
-    OD_Dateien.Filter = platform::NameFilters(lang_texts::ProgramText(lang_texts::EraseFilter));
     OD_Dateien.InitialDir = QStringLiteral("/");
     OD_Dateien.DefaultExt = QStringLiteral(".*");
+    ShowProgramTexts();
 
     connect(ui->B_SelDateien, &QPushButton::clicked, this,
             [this] { B_SelDateienClick(ui->B_SelDateien); });
@@ -67,6 +67,31 @@ TFrame_Wipe::TFrame_Wipe(QWidget *Parent)
 }
 
 TFrame_Wipe::~TFrame_Wipe() = default;
+
+void TFrame_Wipe::ApplyTexts() {
+    using namespace lang_texts;
+    // The prefix twice: the label's caption, then the kept copy.
+    ApplyLangTexts({
+        {SelectFilesButton, ui->B_SelDateien},
+        {EraseFilesButton, ui->B_WipeFile},
+        TextTarget::Kept(PassCountPattern),
+        {CurrentFilePrefix, ui->L_Aktuelle_Datei},
+        TextTarget::Kept(CurrentFilePrefix),
+        {EraseCancelButton, ui->B_Abbruch},
+        {EraseDialogTitle, OD_Dateien.Title},
+    });
+}
+
+void TFrame_Wipe::ShowProgramTexts() {
+    OD_Dateien.Filter = platform::NameFilters(lang_texts::ProgramText(lang_texts::EraseFilter));
+}
+
+void TFrame_Wipe::SetProgressPictures(const QString &Bar, const QString &Fill) {
+    ui->I_ProgressBar_All->setPicture(Bar);
+    ui->I_Progress_All->setPicture(Fill);
+    ui->I_ProgressBar_File->setPicture(Bar);
+    ui->I_Progress_File->setPicture(Fill);
+}
 
 void TFrame_Wipe::SetFileList(QStringList Paths) {
     Files = std::move(Paths);
@@ -98,12 +123,13 @@ void TFrame_Wipe::B_SelDateienClick(QObject *) {
 }
 
 void TFrame_Wipe::B_WipeFileClick(QObject *) {
-    using lang_texts::LangMessage;
+    using namespace lang_texts;
     constexpr unsigned Question = platform::MB_YESNO | platform::MB_ICONQUESTION;
     Ui::TFrame_Wipe &F = *ui;
 
     FileProgress = 0;
-    if (platform::MessageBox(this, LangMessage(503), Caption(), Question) == platform::IDNO)
+    if (platform::MessageBox(this, LangMessage(EraseQuestion), Caption(), Question) ==
+        platform::IDNO)
         return;
 
     EnableButtons(false);
@@ -111,12 +137,13 @@ void TFrame_Wipe::B_WipeFileClick(QObject *) {
 
     const qsizetype Count = Files.size();
     for (qsizetype I = 0; I < Count && !Files.isEmpty(); ++I) {
-        F.L_Aktuelle_Datei->setText(QString::fromStdString(lang_texts::LangMessageA(404)) +
+        F.L_Aktuelle_Datei->setText(QString::fromStdString(LangMessageA(CurrentFilePrefix)) +
                                     QLatin1Char(' ') + frame_wipe::DisplayLine(Files.front()));
         platform::ProcessMessages();
 
         if (AbortRequest != 0) {
-            const int Answer = platform::MessageBox(this, LangMessage(505), Caption(), Question);
+            const int Answer =
+                platform::MessageBox(this, LangMessage(StopEraseQuestion), Caption(), Question);
             AbortRequest = 0;
             if (Answer == platform::IDYES) {
                 WipeTimer.stop();
@@ -165,8 +192,8 @@ void TFrame_Wipe::TrackBarChange(QObject *) {
     const int Position = ui->TrackBar->value();
     if (Position >= 0 && Position < int(frame_wipe::WipePassCounts.size()))
         PassCount = frame_wipe::WipePassCounts[std::size_t(Position)];
-    ui->L_WipeInfo->setText(QString::fromStdString(
-        lang_texts::FormatLangText(lang_texts::LangMessageA(403), std::to_string(PassCount))));
+    ui->L_WipeInfo->setText(QString::fromStdString(lang_texts::FormatLangText(
+        lang_texts::LangMessageA(lang_texts::PassCountPattern), std::to_string(PassCount))));
 }
 
 void TFrame_Wipe::WipeTimerTimer(QObject *) {

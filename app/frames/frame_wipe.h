@@ -47,6 +47,13 @@ public:
     // (false): the reverse, and the side menu locked.
     void EnableButtons(bool Value);
     void FrameResize(QObject *Sender) override;
+    // The loaded language module's texts into the buttons, the label and the dialog's title,
+    // and the kept pass-count pattern and current-file prefix.
+    void ApplyTexts();
+    // The dialog's filter in the language applied.
+    void ShowProgramTexts();
+    // The progress bars' pictures: the bars and their fills (the frame has none of its own).
+    void SetProgressPictures(const QString &Bar, const QString &Fill);
 
     int wipeTimerInterval() const { return WipeTimer.interval(); }
     void setWipeTimerInterval(int Milliseconds) { WipeTimer.setInterval(Milliseconds); }
@@ -55,7 +62,7 @@ public:
     // them, so a line break inside a file name can never turn into a second path.
     const QStringList &FileList() const { return Files; }
 
-    // The file dialog; the language loader sets its title.
+    // The file dialog; ApplyTexts sets its title.
     platform::FileDialog OD_Dateien{platform::FileDialog::Mode::OpenFiles};
     // Refreshes the per-file fill while an erase run goes on.
     QTimer WipeTimer;

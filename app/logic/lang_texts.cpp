@@ -15,10 +15,10 @@ namespace lang_texts {
 namespace {
 
 bool IsKept16(int32_t Id) {
-    return (Id >= 500 && Id <= 513) || Id == 1525;
+    return KindOf(Id) == TextKind::Kept16;
 }
 bool IsKept8(int32_t Id) {
-    return Id == 403 || Id == 404;
+    return KindOf(Id) == TextKind::Kept8;
 }
 
 std::map<int32_t, std::u16string> &Texts16() {
@@ -128,8 +128,8 @@ constexpr CauseText CauseTexts[] = {
      u"The data on the drive is damaged"},
 };
 
-std::map<ProgramTextId, std::u16string> &ProgramTexts() {
-    static std::map<ProgramTextId, std::u16string> Texts;
+std::map<TextId, std::u16string> &ProgramTexts() {
+    static std::map<TextId, std::u16string> Texts;
     return Texts;
 }
 
@@ -186,27 +186,21 @@ void ClearLangMessages() {
     ProgramTexts().clear();
 }
 
-const ProgramTextId ProgramTextIds[16] = {
-    LanguageTag,         UpdateLogoCaption, SettingsNotWritten, SettingsNotRead,
-    SameSourceAndTarget, UndecodableNames,  EraseKeepsCopies,   UndefinedError,
-    LanguageFileMissing, PassphraseNeeded,  OpenFilter,         SaveFilter,
-    EraseFilter,         CompiledOn,        MakersNotice,       UsageTerms};
-
-std::u16string BuiltInProgramText(ProgramTextId Id) {
+std::u16string BuiltInProgramText(TextId Id) {
     // Without a module the system's locale stays.
     return Id == LanguageTag ? std::u16string() : std::u16string(BuiltIn(Id));
 }
 
-std::u16string ProgramTextW(ProgramTextId Id) {
+std::u16string ProgramTextW(TextId Id) {
     const auto Found = ProgramTexts().find(Id);
     return Found == ProgramTexts().end() ? BuiltInProgramText(Id) : Found->second;
 }
 
-std::string ProgramText(ProgramTextId Id) {
+std::string ProgramText(TextId Id) {
     return text_convert::ToUtf8(ProgramTextW(Id));
 }
 
-void SetProgramText(ProgramTextId Id, const char16_t *Text) {
+void SetProgramText(TextId Id, const char16_t *Text) {
     if (Text != nullptr)
         ProgramTexts()[Id] = Text;
     else

@@ -1,50 +1,82 @@
-// The language texts: the texts kept for later messages, by text id. Until a module is applied
-// the messages are the built-in ones; the language loader (lang_load.h) writes them from the
-// module's texts (lang_module_texts.h), the main window and the frames read them. No widgets.
+// The language texts: the text ids by name and the texts kept for later messages. Until a
+// module is applied the messages are the built-in ones; applying one (lang_load.h) writes them
+// from the module's texts (lang_module_texts.h), the main window and the frames read them. No
+// widgets.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace lang_texts {
 
-// The 16-bit kept text of Id (500 to 513, 1525); empty for any other id. Before a module was
+// Every text id by name (text_ids.def). The getters and setters below take any 32-bit id.
+enum TextId : int32_t {
+#define TERVUN_TEXT(Name, Number, Kind, Arguments) Name = Number,
+#include "text_ids.def"
+#undef TERVUN_TEXT
+};
+
+// How a text is used (text_ids.def): written to its control only, also kept as UTF-8, kept as
+// UTF-16 for a later message, or the program's own text with a built-in fallback.
+enum class TextKind { Shown, Kept8, Kept16, Program };
+
+struct TextEntry {
+    TextId Id;
+    TextKind Kind;
+};
+
+// Every entry of the list, in its order.
+inline constexpr TextEntry TextEntries[] = {
+#define TERVUN_TEXT(Name, Number, Kind, Arguments) {Name, TextKind::Kind},
+#include "text_ids.def"
+#undef TERVUN_TEXT
+};
+
+// The kind of Id; nothing for an id without an entry.
+constexpr std::optional<TextKind> KindOf(int32_t Id) {
+    for (const TextEntry &Entry : TextEntries)
+        if (Entry.Id == Id)
+            return Entry.Kind;
+    return std::nullopt;
+}
+
+// The ids of one kind, in the order of the list.
+template <TextKind Kind> constexpr auto IdsOf() {
+    constexpr std::size_t Count = std::count_if(std::begin(TextEntries), std::end(TextEntries),
+                                                [](const TextEntry &E) { return E.Kind == Kind; });
+    std::array<TextId, Count> Ids{};
+    std::size_t At = 0;
+    for (const TextEntry &Entry : TextEntries)
+        if (Entry.Kind == Kind)
+            Ids[At++] = Entry.Id;
+    return Ids;
+}
+
+// The kept 16-bit messages, in the order they are kept.
+inline constexpr auto KeptMessageIds = IdsOf<TextKind::Kept16>();
+// The program's own texts beyond the others, kept like the messages. A module that has none of
+// them (one of the first modules) leaves the built-in texts. Ascending.
+inline constexpr auto ProgramTextIds = IdsOf<TextKind::Program>();
+
+// The 16-bit kept text of Id (a Kept16 id); empty for any other id. Before a module was
 // applied, the built-in text in the language DefaultLocaleIsGerman picks, so that no box is
 // ever blank.
 std::u16string LangMessage(int32_t Id);
-// The 8-bit (UTF-8) kept text of Id (403, 404); empty otherwise.
+// The 8-bit (UTF-8) kept text of Id (a Kept8 id); empty otherwise.
 std::string LangMessageA(int32_t Id);
 
-// The program's own texts beyond the ids above, kept by id like the messages. A module that
-// has none of them (one of the first modules) leaves the built-in texts.
-enum ProgramTextId : int32_t {
-    LanguageTag = 800, // "de", "en"; no built-in text: the system's locale stays
-    UpdateLogoCaption = 801,
-    SettingsNotWritten = 810,
-    SettingsNotRead = 811,
-    SameSourceAndTarget = 812,
-    UndecodableNames = 813,
-    EraseKeepsCopies = 814,
-    UndefinedError = 815,
-    LanguageFileMissing = 816,
-    PassphraseNeeded = 817,
-    OpenFilter = 820,
-    SaveFilter = 821,
-    EraseFilter = 822,
-    CompiledOn = 830,
-    MakersNotice = 831,
-    UsageTerms = 840,
-};
-// Every id of ProgramTextId, ascending.
-extern const ProgramTextId ProgramTextIds[16];
-
 // The kept text of Id as the last applied module gave it, else the built-in text.
-std::u16string ProgramTextW(ProgramTextId Id);
-std::string ProgramText(ProgramTextId Id);
-// The built-in text of Id: the German module's; for the texts of boxes (810 to 817), the
-// English module's unless the default locale is German. Empty for the language tag.
-std::u16string BuiltInProgramText(ProgramTextId Id);
+std::u16string ProgramTextW(TextId Id);
+std::string ProgramText(TextId Id);
+// The built-in text of Id: the German module's; for the texts of boxes (SettingsNotWritten to
+// PassphraseNeeded), the English module's unless the default locale is German. Empty for the
+// language tag.
+std::u16string BuiltInProgramText(TextId Id);
 
 // True when the default locale is German. The boxes' texts built into the program speak
 // German then and English for every other language; applying a module with a language tag
@@ -55,11 +87,11 @@ bool DefaultLocaleIsGerman();
 // "Systemfehler N" / "System error N". Unlike strerror, never the system's language.
 std::u16string FileErrorText(int Code);
 
-// Written by the language loader only; ids outside the kept sets are ignored.
+// Written only while a module is applied; ids outside the kept sets are ignored.
 void SetLangMessage(int32_t Id, std::u16string Text);
 void SetLangMessageA(int32_t Id, std::string Text);
 // Keeps a module's text of a program id; null (the module lacks it) goes back to the built-in.
-void SetProgramText(ProgramTextId Id, const char16_t *Text);
+void SetProgramText(TextId Id, const char16_t *Text);
 // Forgets every kept text: the messages and the program texts go back to the built-in ones.
 void ClearLangMessages();
 

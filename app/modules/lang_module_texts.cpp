@@ -20,8 +20,15 @@ std::string GetLangText(int32_t Id) {
 void KeepProgramTexts() {
     if (lng_dll::LngDllState != module_state::Ready)
         return;
-    for (ProgramTextId Id : ProgramTextIds)
+    for (TextId Id : ProgramTextIds)
         SetProgramText(Id, lng_dll::TRVLangIDW(Id));
+}
+
+void KeepLangText(TextId Id) {
+    if (KindOf(Id) == TextKind::Kept8)
+        SetLangMessageA(Id, GetLangText(Id));
+    else
+        SetLangMessage(Id, GetLangTextW(Id));
 }
 
 } // namespace lang_texts

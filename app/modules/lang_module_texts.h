@@ -2,6 +2,8 @@
 // out of it, and the program texts kept from it (lang_texts.h keeps them). No widgets.
 #pragma once
 
+#include "logic/lang_texts.h"
+
 #include <cstdint>
 #include <string>
 
@@ -15,5 +17,7 @@ std::string GetLangText(int32_t Id);
 
 // Keeps the loaded module's text of every program id; ids it lacks fall back to built-in.
 void KeepProgramTexts();
+// Keeps the loaded module's text of Id, a Kept8 or Kept16 id, in its form.
+void KeepLangText(TextId Id);
 
 } // namespace lang_texts

@@ -481,7 +481,7 @@ void TestMain::fehler() {
     MessageBoxRecorder Boxes;
     if (builtIn != 0)
         text = QString::fromStdU16String(
-            lang_texts::BuiltInProgramText(lang_texts::ProgramTextId(builtIn)));
+            lang_texts::BuiltInProgramText(lang_texts::TextId(builtIn)));
 
     // Before a module was applied every code has its built-in text.
     W->Fehler(uint8_t(code));

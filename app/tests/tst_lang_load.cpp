@@ -242,7 +242,7 @@ void TestLangLoad::everyTargetInOrder() {
         QCOMPARE(T.Text, FixtureText(T.Id));
     }
     // The program's own texts last, kept as the module gives them.
-    for (lang_texts::ProgramTextId Id : lang_texts::ProgramTextIds) {
+    for (lang_texts::TextId Id : lang_texts::ProgramTextIds) {
         Expected << Id;
         QCOMPARE(QString::fromStdU16String(lang_texts::ProgramTextW(Id)), FixtureText(Id));
     }
@@ -610,7 +610,7 @@ void TestLangLoad::programTexts() {
     QFETCH(int, id);
     QFETCH(QString, german);
     QFETCH(QString, english);
-    const auto Id = lang_texts::ProgramTextId(id);
+    const auto Id = lang_texts::TextId(id);
     const auto Now = [Id] { return QString::fromStdU16String(lang_texts::ProgramTextW(Id)); };
     LanguageWindow L;
     const bool InABox = id >= 810 && id <= 817;
@@ -676,7 +676,7 @@ void TestLangLoad::moduleWithoutProgramTexts() {
     lang_texts::LoadLanguage("lng.parts.so");
     QCOMPARE(lng_dll::LngDllState, uint8_t(3));
     QCOMPARE(L.W->form().LB_Wipe->text(), FixtureText(103));
-    for (lang_texts::ProgramTextId Id : lang_texts::ProgramTextIds)
+    for (lang_texts::TextId Id : lang_texts::ProgramTextIds)
         QCOMPARE(lang_texts::ProgramTextW(Id), lang_texts::BuiltInProgramText(Id));
     QCOMPARE(L.W->form().ILogo_NS->caption(), QString("Auf Updates prüfen"));
     QCOMPARE(QLocale(), QLocale::system());

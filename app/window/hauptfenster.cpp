@@ -8,8 +8,9 @@
 #include "frames/frame_wipe.h"
 #include "logic/constants.h"
 #include "logic/lang_texts.h"
-#include "logic/text_convert.h"
 #include "logic/update_check.h"
+#include "modules/lang_module_texts.h"
+#include "logic/text_convert.h"
 #include "modules/tervun_dll.h"
 #include "platform/file_names.h"
 #include "platform/file_query.h"
@@ -17,10 +18,6 @@
 #include "platform/message_queue.h"
 #include "platform/shell.h"
 #include "platform/timing.h"
-#include "ui_frame_einstellungen.h"
-#include "ui_frame_trv.h"
-#include "ui_frame_version.h"
-#include "ui_frame_wipe.h"
 #include "ui_hauptfenster.h"
 #include "window/hauptfenster_link.h"
 #include "window/settings_ini.h"
@@ -131,6 +128,10 @@ THauptfenster::THauptfenster(QWidget *Parent)
     FormCreate(this);
 }
 
+TFrame_Einstellungen &THauptfenster::SettingsFrame() const {
+    return *ui->Frame_Einstellungen1;
+}
+
 THauptfenster::~THauptfenster() {
     if (Hauptfenster == this)
         Hauptfenster = nullptr;
@@ -146,12 +147,8 @@ void THauptfenster::FormCreate(QObject *Sender) {
 
     // The erase frame's progress images have no pictures of their own: they take the file
     // frame's.
-    Ui::TFrame_Tervun &Trv = ui->Frame_Tervun1->form();
-    Ui::TFrame_Wipe &Wipe = ui->Frame_Wipe1->form();
-    Wipe.I_ProgressBar_All->setPicture(Trv.IProgressbar->picture());
-    Wipe.I_Progress_All->setPicture(Trv.IProgress->picture());
-    Wipe.I_ProgressBar_File->setPicture(Trv.IProgressbar->picture());
-    Wipe.I_Progress_File->setPicture(Trv.IProgress->picture());
+    ui->Frame_Wipe1->SetProgressPictures(ui->Frame_Tervun1->ProgressBarPicture(),
+                                         ui->Frame_Tervun1->ProgressPicture());
 
     // The file frame is the one shown first, so its side button is the highlighted one.
     ui->BTervun->setPicture(ui->BOver->picture());
@@ -170,7 +167,7 @@ void THauptfenster::FormCreate(QObject *Sender) {
     // Without a language module in the program's folder there is nothing to choose from.
     ui->Frame_Einstellungen1->InitializeLanguage();
     if (ui->Frame_Einstellungen1->LangFiles.empty())
-        ui->Frame_Einstellungen1->form().CB_Sprache->setEnabled(false);
+        ui->Frame_Einstellungen1->EnableLanguageBox(false);
 
     // A settings file that cannot be read or written is reported and the start goes on.
     settings_ini::ReadINI();
@@ -233,47 +230,48 @@ void THauptfenster::CentreOnScreen() {
 }
 
 void THauptfenster::Fehler(uint8_t Code) {
-    using lang_texts::LangMessage;
+    using namespace lang_texts;
     std::u16string Text;
     unsigned Icon = platform::MB_ICONERROR;
     switch (Code) {
     case fehler::EngineNotReady:
-        Text = LangMessage(500);
+        Text = LangMessage(EngineNotReadyMessage);
         break;
     case fehler::NoText:
-        Text = LangMessage(501);
+        Text = LangMessage(NoTextMessage);
         Icon = platform::MB_ICONWARNING;
         break;
     case fehler::NoMessage:
-        Text = LangMessage(502);
+        Text = LangMessage(NoEncryptedMessage);
         Icon = platform::MB_ICONWARNING;
         break;
     case fehler::FileNotFound:
-        Text = LangMessage(504);
+        Text = LangMessage(FileNotFoundMessage);
         break;
     case fehler::FileNotAccessible:
-        Text = LangMessage(506);
+        Text = LangMessage(FileNotAccessibleMessage);
         break;
     case fehler::Unexpected:
-        Text = LangMessage(1525);
+        Text = LangMessage(UnexpectedErrorMessage);
         break;
     case fehler::EngineVersion:
-        Text = lang_texts::FormatLangText(LangMessage(507), ToUtf16(constants::ProgramVersion));
+        Text =
+            FormatLangText(LangMessage(EngineVersionMessage), ToUtf16(constants::ProgramVersion));
         break;
     case fehler::LanguageMissing:
-        Text = lang_texts::ProgramTextW(lang_texts::LanguageFileMissing);
+        Text = ProgramTextW(LanguageFileMissing);
         break;
     case fehler::TooLong:
-        Text = LangMessage(512);
+        Text = LangMessage(TooLongMessage);
         break;
     case fehler::EraseFailed:
-        Text = LangMessage(513);
+        Text = LangMessage(EraseFailedMessage);
         break;
     case fehler::EraseKeepsCopies:
         Text = lang_texts::ProgramTextW(lang_texts::EraseKeepsCopies);
         break;
     default:
-        Text = lang_texts::ProgramTextW(lang_texts::UndefinedError);
+        Text = ProgramTextW(UndefinedError);
         break;
     }
     platform::MessageBox(this, Text, ToUtf16(constants::_caption), platform::MB_OK | Icon);
@@ -308,7 +306,38 @@ void THauptfenster::ShowVersionText() {
         QStringLiteral("TERVUN Kestrum Crypt Engine Version: ") +
         QString::fromStdString(EngineVersion) + QStringLiteral("\r\n\r\n\r\n") +
         QString::fromUtf8(constants::_version_end);
-    ui->Frame_Version1->form().L_Version->setText(Text);
+    ui->Frame_Version1->ShowVersion(Text);
+}
+
+void THauptfenster::ApplyTexts() {
+    using namespace lang_texts;
+    ApplyLangTexts({
+        {FileFrameLabel, ui->LB_Tervun},
+        {MessageFrameLabel, ui->LB_TervunMSG},
+        {EraseFrameLabel, ui->LB_Wipe},
+        {SettingsFrameLabel, ui->LB_Einstellungen},
+        TextTarget::Hint(UpdateLogoHint, ui->ILogo_NS),
+        TextTarget::Hint(UpdateInfoHint, ui->IUpdateInfo),
+        TextTarget::Hint(VersionInfoHint, ui->IInfo),
+        {PasswordFrameLabel, ui->LB_PGen},
+    });
+    ui->Frame_Tervun1->ApplyTexts();
+    ui->Frame_TervunMSG1->ApplyTexts();
+    ui->Frame_Wipe1->ApplyTexts();
+    // The messages that the window and the frames show later.
+    for (TextId Id : KeptMessageIds)
+        KeepLangText(Id);
+    ui->Frame_Einstellungen1->ApplyTexts();
+    ui->Frame_PGen1->ApplyTexts();
+}
+
+void THauptfenster::ShowProgramTexts() {
+    ui->ILogo_NS->setCaption(
+        QString::fromStdU16String(lang_texts::ProgramTextW(lang_texts::UpdateLogoCaption)));
+    ui->Frame_Tervun1->ShowProgramTexts();
+    ui->Frame_Wipe1->ShowProgramTexts();
+    ui->Frame_Version1->ShowUsageTerms();
+    ShowVersionText();
 }
 
 void THauptfenster::EnableButtons(bool Enable) {
@@ -475,12 +504,13 @@ void THauptfenster::ILogo_NSClick(QObject *) {
     const std::u16string Caption = ToUtf16(constants::_caption);
     const unsigned Style = platform::MB_YESNO | platform::MB_ICONQUESTION;
     if (!platform::FileExists(Updater)) {
-        if (platform::MessageBox(this, lang_texts::LangMessage(508), Caption, Style) ==
-            platform::IDYES)
+        if (platform::MessageBox(this, lang_texts::LangMessage(lang_texts::NoUpdaterQuestion),
+                                 Caption, Style) == platform::IDYES)
             platform::ShellOpenUrl(this, ProductWebPage());
         return;
     }
-    if (platform::MessageBox(this, lang_texts::LangMessage(509), Caption, Style) != platform::IDYES)
+    if (platform::MessageBox(this, lang_texts::LangMessage(lang_texts::StartUpdaterQuestion),
+                             Caption, Style) != platform::IDYES)
         return;
     // The window closes first (clipboard, settings file); a close that was refused starts
     // nothing.

@@ -15,6 +15,7 @@ class THauptfenster;
 }
 
 class TFrame;
+class TFrame_Einstellungen;
 
 class THauptfenster : public QWidget {
     Q_OBJECT
@@ -25,6 +26,8 @@ public:
     ~THauptfenster() override;
 
     Ui::THauptfenster &form() const { return *ui; }
+    // The settings frame, whose language box the settings file reads and selects.
+    TFrame_Einstellungen &SettingsFrame() const;
 
     // Shows the message of Code in a box owned by the main window; returns when it is closed.
     void Fehler(uint8_t Code);
@@ -38,6 +41,11 @@ public:
     void CheckTRVDllVersion();
     // Writes the version text in the applied language, with the engine version last tested.
     void ShowVersionText();
+    // The loaded language module's texts into the window and its frames, and the kept texts,
+    // in the order the ids are asked for; each module call is over before the next.
+    void ApplyTexts();
+    // The program's own texts as last kept (lang_texts::KeepProgramTexts) where they show.
+    void ShowProgramTexts();
     // Places the window in the middle of the primary screen, keeping its size.
     void CentreOnScreen();
 

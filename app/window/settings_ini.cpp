@@ -8,8 +8,6 @@
 #include "platform/file_query.h"
 #include "platform/file_store.h"
 #include "platform/message_box.h"
-#include "ui_frame_einstellungen.h"
-#include "ui_hauptfenster.h"
 #include "window/hauptfenster.h"
 #include "window/lang_load.h"
 
@@ -33,7 +31,7 @@ constexpr int TitleBarHeight = 30;
 constexpr std::size_t MaxSettingsSize = std::size_t(1) << 20;
 
 // The cause in the language applied, as the heading: strerror would speak the system's.
-void ShowFileError(lang_texts::ProgramTextId What, const std::string &Path, int Cause) {
+void ShowFileError(lang_texts::TextId What, const std::string &Path, int Cause) {
     const std::u16string Text = lang_texts::ProgramTextW(What) + u"\n" +
                                 text_convert::ToUtf16(Path) + u"\n\n" +
                                 lang_texts::FileErrorText(Cause);
@@ -67,7 +65,7 @@ Qt::WindowState WindowStateOf(int32_t Number) {
 
 // Loads and selects the module Name; false when it was reported missing.
 bool ApplyLanguage(const std::string &Name) {
-    TFrame_Einstellungen &Frame = *Hauptfenster->form().Frame_Einstellungen1;
+    TFrame_Einstellungen &Frame = Hauptfenster->SettingsFrame();
     // The box matches without regard to letter case; of several matches the entry of exactly
     // that name, else the last one.
     const std::string Wanted = settings_file::UpperAscii(Name);
@@ -89,7 +87,7 @@ bool ApplyLanguage(const std::string &Name) {
     lang_texts::LoadLanguage(INIData.ClientLanguage);
     // Selecting is no user choice, so the box's change handler does not run.
     if (Match >= 0)
-        Frame.form().CB_Sprache->setCurrentIndex(Match);
+        Frame.SelectLanguage(Match);
     return Found;
 }
 
@@ -173,8 +171,8 @@ bool StoreSettings(const std::string &Path, int &Cause) {
         INIData.ClientState = 0;
     }
 
-    const TFrame_Einstellungen &Frame = *W.form().Frame_Einstellungen1;
-    const int Index = Frame.form().CB_Sprache->currentIndex();
+    const TFrame_Einstellungen &Frame = W.SettingsFrame();
+    const int Index = Frame.SelectedLanguage();
     if (Index >= 0 && std::size_t(Index) < Frame.LangFiles.size())
         INIData.ClientLanguage = Frame.LangFiles[std::size_t(Index)];
 
