@@ -1,5 +1,5 @@
-# Functions the deliverables share: the export map and its check, and the check that a folder's
-# test sources are all listed.
+# Functions the deliverables share: the export map and its check, the check that a folder's
+# test sources are all listed, and the GoogleTest programs of the tests.
 
 # tervun_export_map(<target> <version script> TEST <name> [SONAME <soname>] [EXPECTED <name>...])
 # The shared library or module <target> exports exactly the global names of its version script,
@@ -35,4 +35,29 @@ function(tervun_check_listed pattern)
   if(present)
     message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: not listed: ${present}")
   endif()
+endfunction()
+
+# tervun_gtest_programs(<prefix> SOURCES <file>... LINK <library>... [SUPPORT <file>...]
+#                       [INCLUDES <folder>...] [TEST_PREFIX <text>] [ENVIRONMENT <var=value>...])
+# One GoogleTest program <prefix>_<stem> for each of SOURCES, built with the SUPPORT sources and
+# GoogleTest's main, linked with LINK, its tests registered as they are listed when the tests
+# run, named TEST_PREFIX followed by the test's own name and run with ENVIRONMENT.
+function(tervun_gtest_programs prefix)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "TEST_PREFIX"
+    "SOURCES;SUPPORT;LINK;INCLUDES;ENVIRONMENT")
+  set(discovery DISCOVERY_MODE PRE_TEST)
+  if(ARG_TEST_PREFIX)
+    list(APPEND discovery TEST_PREFIX ${ARG_TEST_PREFIX})
+  endif()
+  if(ARG_ENVIRONMENT)
+    list(APPEND discovery PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(stem ${source} NAME_WE)
+    set(target ${prefix}_${stem})
+    add_executable(${target} ${source} ${ARG_SUPPORT})
+    target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest_main GTest::gmock)
+    target_include_directories(${target} PRIVATE ${ARG_INCLUDES})
+    gtest_discover_tests(${target} ${discovery})
+  endforeach()
 endfunction()

@@ -32,36 +32,19 @@ const std::array<TEntryPoint, 3> LngEntryPoints = {
     EntryPoint<TRVLangIDW>("TRVLangIDW"),
 };
 
-// Resolves one export into its slot; a missing export leaves the state Incomplete.
-void BindLngProc(const TEntryPoint &Entry) {
-    Entry.Bind(LngDllHandle.symbol(Entry.Name));
-    if (Entry.Value() == nullptr)
-        LngDllState = module_state::Incomplete;
-}
-
 uint8_t LoadLngDll(const char *FileName) {
     UnloadLngDll();
     const char *Name = FileName != nullptr ? FileName : DefaultLngFile().c_str();
     // By the full path of the file in the program's folder, never through the loader's search.
-    if (!LngDllHandle.open(ModuleFile(Name))) {
-        LngDllState = module_state::Refused;
-        return LngDllState;
-    }
-    LngDllState = module_state::Ready;
-    for (const TEntryPoint &Entry : LngEntryPoints)
-        BindLngProc(Entry);
+    LngDllState = BindModule(LngDllHandle, ModuleFile(Name), LngEntryPoints);
     if (LngDllState == module_state::Ready)
         TRVSetModuleHandleA(Name);
     return LngDllState;
 }
 
 void UnloadLngDll() {
-    if (!LngDllHandle.isOpen())
-        return;
-    LngDllHandle.close();
-    for (const TEntryPoint &Entry : LngEntryPoints)
-        Entry.Bind(nullptr);
-    LngDllState = module_state::NotLoaded;
+    if (UnbindModule(LngDllHandle, LngEntryPoints))
+        LngDllState = module_state::NotLoaded;
 }
 
 } // namespace lng_dll

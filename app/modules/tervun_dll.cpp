@@ -74,51 +74,24 @@ const std::array<TEntryPoint, 8> TRVEntryPoints = {
     EntryPoint<TervunPrefDialog>("TervunPrefDialog"),
 };
 
-// Resolves one export into its slot; a missing export leaves the state Incomplete.
-void BindTRVProc(const TEntryPoint &Entry) {
-    Entry.Bind(TRVDllHandle.symbol(Entry.Name));
-    if (Entry.Value() == nullptr)
-        TRVDllState = module_state::Incomplete;
-}
-
 uint8_t LoadTRVDll(const char *FileName) {
     UnloadTRVDll();
     const std::string Path =
         FileName != nullptr ? std::string(FileName) : ModuleFile(EngineFileName());
-    if (!TRVDllHandle.open(Path)) {
-        TRVDllState = module_state::Refused;
-        return TRVDllState;
-    }
-    TRVDllState = module_state::Ready;
-    for (const TEntryPoint &Entry : TRVEntryPoints)
-        BindTRVProc(Entry);
+    TRVDllState = BindModule(TRVDllHandle, Path, TRVEntryPoints);
     return TRVDllState;
 }
 
 void UnloadTRVDll() {
-    if (!TRVDllHandle.isOpen())
-        return;
-    TRVDllHandle.close();
-    TRVDllState = module_state::NotLoaded;
-    for (const TEntryPoint &Entry : TRVEntryPoints)
-        Entry.Bind(nullptr);
+    if (UnbindModule(TRVDllHandle, TRVEntryPoints))
+        TRVDllState = module_state::NotLoaded;
 }
 
 TTervunDataPAS &TTervunDataPAS::operator=(const TTervunDataPAS &Other) {
-    if (this == &Other)
-        return *this;
-    WipeSecrets();
-    SourceFile = Other.SourceFile;
-    TargetFile = Other.TargetFile;
-    Passphrase1 = Other.Passphrase1;
-    Passphrase2 = Other.Passphrase2;
-    MatrixName = Other.MatrixName;
-    CipherRounds = Other.CipherRounds;
-    MatrixSize = Other.MatrixSize;
-    EngineParam1 = Other.EngineParam1;
-    UseMMX = Other.UseMMX;
-    EngineParam2 = Other.EngineParam2;
-    Matrix = Other.Matrix;
+    if (this != &Other) {
+        WipeSecrets();
+        TTervunDataFields::operator=(Other);
+    }
     return *this;
 }
 

@@ -42,8 +42,8 @@ extern const std::array<TEntryPoint, 8> TRVEntryPoints;
 // state stays) when none is loaded.
 void UnloadTRVDll();
 
-// The engine record as a crypt frame keeps it; owns its texts. Starts zeroed.
-struct TTervunDataPAS {
+// The fields of the engine record as a crypt frame keeps it; owns its texts. Starts zeroed.
+struct TTervunDataFields {
     std::u16string SourceFile;
     std::u16string TargetFile;
     std::string Passphrase1;
@@ -56,10 +56,14 @@ struct TTervunDataPAS {
     int32_t EngineParam2 = 0;
     std::array<uint8_t, 1024> Matrix{};
 
+    bool operator==(const TTervunDataFields &) const = default;
+};
+
+// The engine record. The passphrases and the key matrix do not outlive it in memory: an
+// assignment wipes what it replaces, and so does the end of the record.
+struct TTervunDataPAS : TTervunDataFields {
     TTervunDataPAS() = default;
     TTervunDataPAS(const TTervunDataPAS &) = default;
-    // The passphrases and the key matrix do not outlive the record in memory: an assignment
-    // wipes what it replaces, and so does the end of the record.
     TTervunDataPAS &operator=(const TTervunDataPAS &Other);
     ~TTervunDataPAS();
     void WipeSecrets();

@@ -75,14 +75,11 @@ struct Deliverable {
 };
 
 std::vector<Deliverable> Deliverables() {
-    std::vector<Deliverable> Rows = {
+    return {
         {TERVUN_CORE_FILE, "TERVUN Core Engine", "libtrvcore.so", "libtrvcore.so"},
         {TERVUN_PROGRAM_FILE, "TERVUN Kestrum", "TERVUN Kestrum", "Tervun"},
+        {TERVUN_ENGINE_MODULE, "TERVUN Crypt Engine", "tervun.so", "tervun.so"},
     };
-#ifdef TERVUN_ENGINE_MODULE
-    Rows.push_back({TERVUN_ENGINE_MODULE, "TERVUN Crypt Engine", "tervun.so", "tervun.so"});
-#endif
-    return Rows;
 }
 
 TEST(FileVersion, DeliverablesCarryTheirRecords) {

@@ -277,14 +277,25 @@ TEST(EngineRecord, CopyBackOfTheRecordsOwnTextsKeepsThem) {
 TEST(EngineRecord, CopiedRecordsAreIndependent) {
     TTervunDataPAS File = FilledRecord();
     TTervunDataPAS Message = File;
+    EXPECT_TRUE(Message == File);
     TTervunData D{};
     RefreshEngineSettings(D, Message);
     D.Passphrase1 = "nur die Nachricht";
     D.Matrix[0] = 77;
     CopyBackEngineSettings(Message, D);
-    EXPECT_EQ(File.Passphrase1, "eins");
-    EXPECT_EQ(File.Matrix[0], 0);
+    EXPECT_TRUE(File == FilledRecord());
     EXPECT_EQ(Message.Passphrase1, "nur die Nachricht");
+    EXPECT_EQ(Message.Matrix[0], 77);
+
+    // An assignment takes every field, as the main window hands the file frame's record on.
+    TTervunDataPAS Assigned;
+    Assigned.Passphrase1 = "a passphrase longer than any short-string buffer";
+    Assigned = File;
+    EXPECT_TRUE(Assigned == File);
+    // Onto itself it wipes nothing.
+    const TTervunDataPAS &Same = Assigned;
+    Assigned = Same;
+    EXPECT_TRUE(Assigned == File);
 }
 
 TEST_F(Binding, DefaultsWithAReadyEngine) {

@@ -87,13 +87,8 @@ const ControlStates Idle{false, QList<bool>(7, true), QList<bool>(7, true)};
 const ControlStates Working{true, QList<bool>(7, false), QList<bool>(7, false)};
 
 bool InstallRealEngine(const TempAppDir &Dir) {
-#ifdef TERVUN_ENGINE_MODULE
     const QString Target = QString::fromStdString(Dir.path() + tervun_dll::EngineFileName());
     return QFile::copy(QStringLiteral(TERVUN_ENGINE_MODULE), Target);
-#else
-    (void)Dir;
-    return false;
-#endif
 }
 
 // The frame's record with passphrases and the fast key derivation, as the settings dialog
@@ -127,9 +122,7 @@ struct SmallChunks {
 
 } // namespace
 
-#define REQUIRE_REAL_ENGINE(Dir)                                                                   \
-    if (!InstallRealEngine(Dir))                                                                   \
-        QSKIP("the crypt engine module is not part of this build");
+#define REQUIRE_REAL_ENGINE(Dir) QVERIFY(InstallRealEngine(Dir))
 
 class TestFrameTervun : public QObject {
     Q_OBJECT

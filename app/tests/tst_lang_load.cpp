@@ -466,9 +466,6 @@ void TestLangLoad::fileFrameSuccess_data() {
 }
 
 void TestLangLoad::fileFrameSuccess() {
-#ifndef TERVUN_ENGINE_MODULE
-    QSKIP("the crypt engine module is not part of this build");
-#else
     QFETCH(QString, language);
     TempAppDir Dir;
     Dir.installModule(TERVUN_ENGINE_MODULE, tervun_dll::EngineFileName());
@@ -497,7 +494,6 @@ void TestLangLoad::fileFrameSuccess() {
     QCOMPARE(Boxes.Calls.size(), std::size_t(2));
     QCOMPARE(QString::fromStdU16String(Boxes.Calls[1].Text),
              ModuleText(Module, 511).replace("%s", Source + ".trv"));
-#endif
 }
 
 // Until the settings file chooses the module at start-up, the German one is applied when it is

@@ -19,8 +19,7 @@ namespace {
 // Writes each call as one line, e.g. "Fehler 1" or "EnableButtons 0".
 class TRecordingLink final : public window_link::TWindowLink {
 public:
-    TRecordingLink() : Previous(window_link::SetLink(this)) {}
-    ~TRecordingLink() override { window_link::SetLink(Previous); }
+    TRecordingLink() : Hook(this) {}
 
     void Fehler(uint8_t Code) override { Calls.push_back("Fehler " + std::to_string(Code)); }
     void EnableButtons(bool Enable) override {
@@ -37,7 +36,7 @@ public:
     std::vector<std::string> Calls;
 
 private:
-    window_link::TWindowLink *Previous;
+    testsupport::HookScope<&window_link::SetLink> Hook;
 };
 
 using Calls = std::vector<std::string>;

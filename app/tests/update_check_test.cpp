@@ -326,21 +326,11 @@ TEST_F(UpdateCheck, NoServerIsNoUpdate) {
 }
 
 // The download's limits for one test, short ones so that nobody waits on the real five seconds.
-class LimitsScope {
-public:
-    LimitsScope(std::chrono::milliseconds Connect, std::chrono::milliseconds Total)
-        : Previous(SetTimeLimits({Connect, Total})) {}
-    ~LimitsScope() { SetTimeLimits(Previous); }
-    LimitsScope(const LimitsScope &) = delete;
-    LimitsScope &operator=(const LimitsScope &) = delete;
-
-private:
-    TimeLimits Previous;
-};
+using LimitsScope = testsupport::HookScope<&SetTimeLimits>;
 
 TEST_F(UpdateCheck, ServerThatNeverAnswersTimesOut) {
     using namespace std::chrono_literals;
-    const LimitsScope Short(2000ms, 300ms);
+    const LimitsScope Short({2000ms, 300ms});
     Server.stall();
     const auto Start = std::chrono::steady_clock::now();
     std::string Text = "old";
@@ -355,7 +345,7 @@ TEST_F(UpdateCheck, ServerThatNeverAnswersTimesOut) {
 TEST_F(UpdateCheck, AListHeldOpenPastTheLimitKeepsWhatArrived) {
     using namespace std::chrono_literals;
     // The list is sent at once; the limit only ends the wait for the end that never comes.
-    const LimitsScope Short(2000ms, 1000ms);
+    const LimitsScope Short({2000ms, 1000ms});
     const std::string List = H + "libtrvcore.so;9.0\r\n";
     Server.serveHeldOpen(List);
     std::string Text;
@@ -369,18 +359,15 @@ TEST_F(UpdateCheck, AListHeldOpenPastTheLimitKeepsWhatArrived) {
 class OptionRefusalScope {
 public:
     explicit OptionRefusalScope(std::optional<int> RefuseOnly = std::nullopt)
-        : Previous(platform::SetHttpOptionRefusal([this, RefuseOnly](int Option) {
+        : Hook([this, RefuseOnly](int Option) {
               Asked.push_back(Option);
               return Option == RefuseOnly;
-          })) {}
-    ~OptionRefusalScope() { platform::SetHttpOptionRefusal(std::move(Previous)); }
-    OptionRefusalScope(const OptionRefusalScope &) = delete;
-    OptionRefusalScope &operator=(const OptionRefusalScope &) = delete;
+          }) {}
 
     std::vector<int> Asked;
 
 private:
-    platform::HttpOptionRefusal Previous;
+    testsupport::HookScope<&platform::SetHttpOptionRefusal> Hook;
 };
 
 TEST_F(UpdateCheck, ARefusedOptionFailsTheDownload) {
@@ -408,13 +395,14 @@ TEST_F(UpdateCheck, OnlyRegularFilesAreOpened) {
     ASSERT_EQ(::symlink("/dev/null", (Dir.path() + "geraet").c_str()), 0);
     ASSERT_EQ(::symlink("/dev/zero", (Dir.path() + "null").c_str()), 0);
     std::vector<std::string> Opened;
-    const platform::VersionFileOpenHook Previous = platform::SetVersionFileOpenHook(
-        [&Opened](const std::string &Path) { Opened.push_back(Path); });
-    EXPECT_EQ(Check(H + "pipe;0\r\ngeraet;0\r\nnull;0\r\nordner;0\r\nfehlt;0\r\n"
-                        "libtrvcore.so;6.4.2\r\npipe;1\r\n"),
-              -1);
-    EXPECT_EQ(GetFileVersion("/dev/zero"), TFileVersion{});
-    platform::SetVersionFileOpenHook(Previous);
+    {
+        const testsupport::HookScope<&platform::SetVersionFileOpenHook> Watch(
+            [&Opened](const std::string &Path) { Opened.push_back(Path); });
+        EXPECT_EQ(Check(H + "pipe;0\r\ngeraet;0\r\nnull;0\r\nordner;0\r\nfehlt;0\r\n"
+                            "libtrvcore.so;6.4.2\r\npipe;1\r\n"),
+                  -1);
+        EXPECT_EQ(GetFileVersion("/dev/zero"), TFileVersion{});
+    }
     EXPECT_EQ(Opened, std::vector<std::string>{Dir.path() + "libtrvcore.so"});
 }
 

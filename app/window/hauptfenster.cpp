@@ -31,13 +31,10 @@
 
 #include <cmath>
 
-#ifdef TERVUN_HAS_PICTURES
+// A resource in a static library is registered by hand.
 static void RegisterPictures() {
     Q_INIT_RESOURCE(pictures);
 }
-#else
-static void RegisterPictures() {}
-#endif
 
 THauptfenster *Hauptfenster = nullptr;
 

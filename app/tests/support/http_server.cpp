@@ -200,11 +200,4 @@ std::string ClosedLoopbackPort::url() const {
     return LoopbackUrl(Port);
 }
 
-UpdateServerScope::UpdateServerScope(std::string Address)
-    : Previous(update_check::SetUpdateServer(std::move(Address))) {}
-
-UpdateServerScope::~UpdateServerScope() {
-    update_check::SetUpdateServer(std::move(Previous));
-}
-
 } // namespace testsupport

@@ -2,6 +2,9 @@
 // refuses, and the seam that points the program's update check at either.
 #pragma once
 
+#include "logic/update_check.h"
+#include "tests/support/hook_scope.h"
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -79,15 +82,6 @@ private:
 
 // The program's update check asks Address while the object lives. Without one, the test
 // programs point it at a port that refuses: no test reaches beyond the machine.
-class UpdateServerScope {
-public:
-    explicit UpdateServerScope(std::string Address);
-    ~UpdateServerScope();
-    UpdateServerScope(const UpdateServerScope &) = delete;
-    UpdateServerScope &operator=(const UpdateServerScope &) = delete;
-
-private:
-    std::string Previous;
-};
+using UpdateServerScope = HookScope<&update_check::SetUpdateServer>;
 
 } // namespace testsupport

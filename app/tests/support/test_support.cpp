@@ -147,12 +147,10 @@ std::string FixturePath(std::string_view Name) {
 }
 
 std::string LanguageModulePath(std::string_view Language) {
-#ifdef TERVUN_LNG_GERMAN
     if (Language == "german")
         return TERVUN_LNG_GERMAN;
     if (Language == "english")
         return TERVUN_LNG_ENGLISH;
-#endif
     throw std::runtime_error("no such language module: " + std::string(Language));
 }
 
@@ -230,48 +228,37 @@ bool FrozenFolder::SetImmutable(bool On) const {
     return Done;
 }
 
-MessageBoxRecorder::MessageBoxRecorder() {
-    Previous = platform::SetMessageBoxHandler([this](const platform::MessageBoxCall &Call) {
-        Calls.push_back(Call);
-        if (OnBox)
-            OnBox(Call);
-        if (!Answers.empty()) {
-            const int Answer = Answers.front();
-            Answers.pop_front();
-            return Answer;
-        }
-        return (Call.Style & 0x0Fu) == platform::MB_YESNO ? DefaultYesNo : platform::IDOK;
-    });
-}
+MessageBoxRecorder::MessageBoxRecorder()
+    : Hook([this](const platform::MessageBoxCall &Call) {
+          Calls.push_back(Call);
+          if (OnBox)
+              OnBox(Call);
+          if (!Answers.empty()) {
+              const int Answer = Answers.front();
+              Answers.pop_front();
+              return Answer;
+          }
+          return (Call.Style & 0x0Fu) == platform::MB_YESNO ? DefaultYesNo : platform::IDOK;
+      }) {}
 
-MessageBoxRecorder::~MessageBoxRecorder() {
-    platform::SetMessageBoxHandler(std::move(Previous));
-}
-
-FileDialogAnswers::FileDialogAnswers() {
-    Previous =
-        platform::FileDialog::SetRunner([this](platform::FileDialog &Dialog, QWidget *Owner) {
-            Seen.push_back({Dialog.mode(), Dialog.Title, Dialog.Filter, Dialog.InitialDir,
-                            Dialog.FileName, Owner});
-            if (OnDialog)
-                OnDialog(Seen.back());
-            if (Answers.empty())
-                throw std::logic_error("a file dialog that the test did not expect");
-            const QStringList Answer = std::move(Answers.front());
-            Answers.pop_front();
-            if (Answer.isEmpty())
-                return false;
-            if (Dialog.mode() == platform::FileDialog::Mode::OpenFiles)
-                Dialog.Files = Answer;
-            else
-                Dialog.FileName = Answer.constFirst();
-            return true;
-        });
-}
-
-FileDialogAnswers::~FileDialogAnswers() {
-    platform::FileDialog::SetRunner(std::move(Previous));
-}
+FileDialogAnswers::FileDialogAnswers()
+    : Hook([this](platform::FileDialog &Dialog, QWidget *Owner) {
+          Seen.push_back({Dialog.mode(), Dialog.Title, Dialog.Filter, Dialog.InitialDir,
+                          Dialog.FileName, Owner});
+          if (OnDialog)
+              OnDialog(Seen.back());
+          if (Answers.empty())
+              throw std::logic_error("a file dialog that the test did not expect");
+          const QStringList Answer = std::move(Answers.front());
+          Answers.pop_front();
+          if (Answer.isEmpty())
+              return false;
+          if (Dialog.mode() == platform::FileDialog::Mode::OpenFiles)
+              Dialog.Files = Answer;
+          else
+              Dialog.FileName = Answer.constFirst();
+          return true;
+      }) {}
 
 void FileDialogAnswers::answer(const QString &File) {
     Answers.push_back(File.isEmpty() ? QStringList() : QStringList{File});
@@ -281,30 +268,20 @@ void FileDialogAnswers::answer(const QStringList &Files) {
     Answers.push_back(Files);
 }
 
-ShellRecorder::ShellRecorder() {
-    Previous = platform::SetShellHandler([this](const platform::ShellCall &Call) {
-        Calls.push_back(Call);
-        if (OnCall)
-            OnCall(Call);
-        return Result;
-    });
-}
+ShellRecorder::ShellRecorder()
+    : Hook([this](const platform::ShellCall &Call) {
+          Calls.push_back(Call);
+          if (OnCall)
+              OnCall(Call);
+          return Result;
+      }) {}
 
-ShellRecorder::~ShellRecorder() {
-    platform::SetShellHandler(std::move(Previous));
-}
-
-SleepRecorder::SleepRecorder() {
-    Previous = platform::SetSleepHandler([this](uint32_t Milliseconds) {
-        Sleeps.push_back(Milliseconds);
-        if (OnSleep)
-            OnSleep(Milliseconds);
-    });
-}
-
-SleepRecorder::~SleepRecorder() {
-    platform::SetSleepHandler(std::move(Previous));
-}
+SleepRecorder::SleepRecorder()
+    : Hook([this](uint32_t Milliseconds) {
+          Sleeps.push_back(Milliseconds);
+          if (OnSleep)
+              OnSleep(Milliseconds);
+      }) {}
 
 namespace {
 
@@ -313,21 +290,17 @@ namespace {
 // before, and without one it is a box the test did not expect.
 class DefaultModuleBox {
 public:
-    DefaultModuleBox() {
-        Previous = platform::SetMessageBoxHandler([this](const platform::MessageBoxCall &Call) {
-            if (Call.Text == lang_texts::ProgramTextW(lang_texts::LanguageFileMissing))
-                return platform::IDOK;
-            if (!Previous)
-                throw std::logic_error("a message box that the test did not expect");
-            return Previous(Call);
-        });
-    }
-    ~DefaultModuleBox() { platform::SetMessageBoxHandler(std::move(Previous)); }
-    DefaultModuleBox(const DefaultModuleBox &) = delete;
-    DefaultModuleBox &operator=(const DefaultModuleBox &) = delete;
+    DefaultModuleBox()
+        : Hook([this](const platform::MessageBoxCall &Call) {
+              if (Call.Text == lang_texts::ProgramTextW(lang_texts::LanguageFileMissing))
+                  return platform::IDOK;
+              if (!Hook.previous())
+                  throw std::logic_error("a message box that the test did not expect");
+              return Hook.previous()(Call);
+          }) {}
 
 private:
-    platform::MessageBoxHandler Previous;
+    HookScope<&platform::SetMessageBoxHandler> Hook;
 };
 
 // Builds the window, which reads the settings file.

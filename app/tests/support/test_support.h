@@ -9,6 +9,7 @@
 #include "platform/timing.h"
 #include "tests/fixtures/engine_fixture.h"
 #include "tests/fixtures/lang_fixture.h"
+#include "tests/support/hook_scope.h"
 #include "window/hauptfenster.h"
 
 #include <QByteArray>
@@ -141,9 +142,6 @@ LangFixtureSeen *LangFixtureObservationsOf(const std::string &Path);
 class MessageBoxRecorder {
 public:
     MessageBoxRecorder();
-    ~MessageBoxRecorder();
-    MessageBoxRecorder(const MessageBoxRecorder &) = delete;
-    MessageBoxRecorder &operator=(const MessageBoxRecorder &) = delete;
 
     void queueAnswer(int Answer) { Answers.push_back(Answer); }
     // Runs at each box, before it is answered (e.g. to look at the window meanwhile).
@@ -154,7 +152,7 @@ public:
 
 private:
     std::deque<int> Answers;
-    platform::MessageBoxHandler Previous;
+    HookScope<&platform::SetMessageBoxHandler> Hook;
 };
 
 // Answers every file dialog without showing one: each takes the next queued answer and notes
@@ -163,9 +161,6 @@ private:
 class FileDialogAnswers {
 public:
     FileDialogAnswers();
-    ~FileDialogAnswers();
-    FileDialogAnswers(const FileDialogAnswers &) = delete;
-    FileDialogAnswers &operator=(const FileDialogAnswers &) = delete;
 
     // The file chosen in the next dialog; an empty text cancels it.
     void answer(const QString &File);
@@ -186,38 +181,32 @@ public:
 
 private:
     std::deque<QStringList> Answers;
-    platform::FileDialog::Runner Previous;
+    HookScope<&platform::FileDialog::SetRunner> Hook;
 };
 
 // Records web pages and programs that would be opened, opens nothing, and answers Result.
 class ShellRecorder {
 public:
     ShellRecorder();
-    ~ShellRecorder();
-    ShellRecorder(const ShellRecorder &) = delete;
-    ShellRecorder &operator=(const ShellRecorder &) = delete;
 
     std::function<void(const platform::ShellCall &)> OnCall;
     std::vector<platform::ShellCall> Calls;
     bool Result = true;
 
 private:
-    platform::ShellHandler Previous;
+    HookScope<&platform::SetShellHandler> Hook;
 };
 
 // Records pauses instead of waiting; OnSleep runs at each.
 class SleepRecorder {
 public:
     SleepRecorder();
-    ~SleepRecorder();
-    SleepRecorder(const SleepRecorder &) = delete;
-    SleepRecorder &operator=(const SleepRecorder &) = delete;
 
     std::function<void(uint32_t)> OnSleep;
     std::vector<uint32_t> Sleeps;
 
 private:
-    platform::SleepHandler Previous;
+    HookScope<&platform::SetSleepHandler> Hook;
 };
 
 // The main window as the program starts it: created (FormCreate), then shown (FormShow) and
