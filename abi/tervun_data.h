@@ -14,18 +14,18 @@ extern "C" {
 #endif
 
 typedef struct TTervunData {
-  const char16_t *SourceFile;  // 0
-  const char16_t *TargetFile;  // 8
-  const char *Passphrase1;     // 16
-  const char *Passphrase2;     // 24
-  const char16_t *MatrixName;  // 32
-  int32_t CipherRounds;        // 40
-  int32_t MatrixSize;          // 44
-  int32_t EngineParam1;        // 48
-  int32_t UseMMX;              // 52
-  int32_t EngineParam2;        // 56
-  uint8_t Matrix[1024];        // 60
-  uint8_t Reserved[4];         // 1084, never written by the program
+    const char16_t *SourceFile; // 0
+    const char16_t *TargetFile; // 8
+    const char *Passphrase1;    // 16
+    const char *Passphrase2;    // 24
+    const char16_t *MatrixName; // 32
+    int32_t CipherRounds;       // 40
+    int32_t MatrixSize;         // 44
+    int32_t EngineParam1;       // 48
+    int32_t UseMMX;             // 52
+    int32_t EngineParam2;       // 56
+    uint8_t Matrix[1024];       // 60
+    uint8_t Reserved[4];        // 1084, never written by the program
 } TTervunData;
 
 // The window handle handed to the engine is the calling frame's QWidget*, opaque here.

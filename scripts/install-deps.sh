@@ -15,8 +15,8 @@ packages=(
   # The install tests check the desktop entry, the metainfo and the Debian package, and start
   # the installed program on a virtual display to read its window's class and icon.
   desktop-file-utils appstream lintian dpkg-dev fakeroot file xvfb xauth x11-utils
-  # The fuzz targets: clang with its libFuzzer runtime.
-  clang libclang-rt-14-dev
+  # The fuzz targets: clang with its libFuzzer runtime; the format check: clang-format.
+  clang libclang-rt-14-dev clang-format
   # The engine and eraser tests on FAT and exFAT images: mkfs, and FUSE mounts where the kernel
   # has no driver.
   dosfstools exfatprogs fusefat exfat-fuse

@@ -4,8 +4,8 @@
 // usage: map_timer TIMEOUT_MS PROGRAM [ARG...]
 #include <xcb/xcb.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -32,9 +32,8 @@ int32_t CheckForUpdates(const std::string &AppDir, const std::string &ServerAddr
     std::string Text;
     if (DownloadText(ServerAddress + std::string(UpdateListPath), Text) == 0)
         return 0;
-    const bool Newer = ListNamesNewerFile(Text, [&AppDir](const std::string &Name) {
-        return GetFileVersion(AppDir + Name);
-    });
+    const bool Newer = ListNamesNewerFile(
+        Text, [&AppDir](const std::string &Name) { return GetFileVersion(AppDir + Name); });
     return Newer ? -1 : 0;
 }
 

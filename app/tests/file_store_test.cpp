@@ -10,8 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -141,8 +141,7 @@ TEST_F(FileStore, WhatIsNoRegularFileIsNeitherReadNorReplaced) {
          fs::file_type::fifo},
         {"link to a device", [](const std::string &P) { fs::create_symlink("/dev/null", P); },
          fs::file_type::character},
-        {"folder", [](const std::string &P) { fs::create_directory(P); },
-         fs::file_type::directory},
+        {"folder", [](const std::string &P) { fs::create_directory(P); }, fs::file_type::directory},
     };
     for (const auto &Row : Rows) {
         SCOPED_TRACE(Row.Case);

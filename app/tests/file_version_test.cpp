@@ -90,7 +90,7 @@ TEST(FileVersion, DeliverablesCarryTheirRecords) {
         EXPECT_EQ(Record->FileVersion, Expected);
         EXPECT_EQ(Record->ProductVersion, Expected);
         const std::vector<VersionString> Strings = {
-            {"FileVersion", TERVUN_VERSION_TEXT},  {"ProductVersion", TERVUN_VERSION_TEXT},
+            {"FileVersion", TERVUN_VERSION_TEXT}, {"ProductVersion", TERVUN_VERSION_TEXT},
             {"FileDescription", Row.Description}, {"ProductName", Row.Description},
             {"InternalName", Row.InternalName},   {"OriginalFilename", Row.OriginalFilename},
         };

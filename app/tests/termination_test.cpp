@@ -164,7 +164,7 @@ template <typename Body> void expect_child_ends(const char *what, Body body) {
 
 // A window whose closing asks something (the settings file's error box, say).
 class AskingWindow : public QWidget {
-  protected:
+protected:
     void closeEvent(QCloseEvent *) override {
         QEventLoop box;
         box.exec();

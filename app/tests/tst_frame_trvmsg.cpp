@@ -658,14 +658,27 @@ void TestFrameTervunMSG::encryptWithoutPassphrase_data() {
     QTest::addColumn<QString>("refusal"); // empty: encrypted
     const QString German = "Zum Verschlüsseln ist eine Passphrase nötig. Bitte geben Sie in den "
                            "Einstellungen eine Passphrase ein.";
-    const QString English = "Encrypting needs a passphrase. Please enter a passphrase in the settings.";
+    const QString English =
+        "Encrypting needs a passphrase. Please enter a passphrase in the settings.";
     // Without a module the box speaks the system's language.
     const bool GermanSystem = QLocale::system().language() == QLocale::German;
-    QTest::newRow("none, no module") << "" << "" << "" << (GermanSystem ? German : English);
-    QTest::newRow("none, German") << "german" << "" << "" << German;
-    QTest::newRow("none, English") << "english" << "" << "" << English;
-    QTest::newRow("only the first") << "" << "eins" << "" << "";
-    QTest::newRow("only the second") << "" << "" << "zwei" << "";
+    QTest::newRow("none, no module") << ""
+                                     << ""
+                                     << "" << (GermanSystem ? German : English);
+    QTest::newRow("none, German") << "german"
+                                  << ""
+                                  << "" << German;
+    QTest::newRow("none, English") << "english"
+                                   << ""
+                                   << "" << English;
+    QTest::newRow("only the first") << ""
+                                    << "eins"
+                                    << ""
+                                    << "";
+    QTest::newRow("only the second") << ""
+                                     << ""
+                                     << "zwei"
+                                     << "";
 }
 
 void TestFrameTervunMSG::encryptWithoutPassphrase() {
@@ -736,10 +749,10 @@ void TestFrameTervunMSG::undoAfterDecryption() {
     frame().EngineDataPAS = TestRecord();
     const QString Secret = "Treffpunkt um acht.\nBitte pünktlich sein.";
     // Text around the message, a Shift+Return break and blanks: all of it must come back.
-    const QString Received = "Hallo Bob,\u2028hier ist sie:\n  " + BeginLine + "\n" +
-                             ArmourLines(TestRecord(), Secret.toUtf8().replace("\n", "\r\n"))
-                                 .join(u'\n') +
-                             "\n" + EndLine + "\t\n\nGruß\nAlice";
+    const QString Received =
+        "Hallo Bob,\u2028hier ist sie:\n  " + BeginLine + "\n" +
+        ArmourLines(TestRecord(), Secret.toUtf8().replace("\n", "\r\n")).join(u'\n') + "\n" +
+        EndLine + "\t\n\nGruß\nAlice";
     memo()->setPlainText(Received);
     const QString Before = memo()->document()->toRawText();
     if (!rightPassphrase)

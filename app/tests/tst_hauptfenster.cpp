@@ -480,8 +480,8 @@ void TestMain::fehler() {
     MainWindow W;
     MessageBoxRecorder Boxes;
     if (builtIn != 0)
-        text = QString::fromStdU16String(
-            lang_texts::BuiltInProgramText(lang_texts::TextId(builtIn)));
+        text =
+            QString::fromStdU16String(lang_texts::BuiltInProgramText(lang_texts::TextId(builtIn)));
 
     // Before a module was applied every code has its built-in text.
     W->Fehler(uint8_t(code));
@@ -663,8 +663,8 @@ void TestMain::keysAfterALanguageChange() {
     QTest::mouseClick(F.LB_Einstellungen, Qt::LeftButton);
     QCOMPARE(W->focusWidget(), Languages);
     // Each language chosen by the arrow keys, then every frame with its new captions.
-    for (const auto &[Name, Language] : {std::pair{"English", QLocale::English},
-                                         std::pair{"Deutsch", QLocale::German}}) {
+    for (const auto &[Name, Language] :
+         {std::pair{"English", QLocale::English}, std::pair{"Deutsch", QLocale::German}}) {
         const int Index = Languages->findText(Name);
         QVERIFY(Index >= 0);
         while (Languages->currentIndex() != Index)

@@ -231,9 +231,8 @@ private slots:
         QTest::newRow("links to a file elsewhere")
             << "linked" << 0 << QSize(1000, 700) << "English"
             << Bytes(SixLines(700, 1000, 10, 20, 0, English));
-        QTest::newRow("other letter case")
-            << "case" << 0 << QSize(900, 600) << "English"
-            << Bytes(SixLines(600, 900, C.x(), C.y(), 0, English));
+        QTest::newRow("other letter case") << "case" << 0 << QSize(900, 600) << "English"
+                                           << Bytes(SixLines(600, 900, C.x(), C.y(), 0, English));
         QTest::newRow("a name with a folder") << "folder name" << 1 << QSize(900, 600) << "Deutsch"
                                               << Bytes(SixLines(600, 900, C.x(), C.y(), 0, German));
     }
@@ -303,7 +302,8 @@ private slots:
             QVERIFY(S_ISDIR(Info.st_mode));
         if (Kind == "zero" || Kind == "linked") {
             QVERIFY(S_ISLNK(Info.st_mode));
-            QCOMPARE(fs::read_symlink(Ini).string(), Kind == "zero" ? "/dev/zero" : "dotfiles/link");
+            QCOMPARE(fs::read_symlink(Ini).string(),
+                     Kind == "zero" ? "/dev/zero" : "dotfiles/link");
         }
         if (Kind == "linked") {
             QVERIFY(fs::is_symlink(Dir.path() + "dotfiles/link"));
@@ -549,11 +549,13 @@ private slots:
         const QString DeWrite = GermanNotWritten + GermanDenied;
         const QString EnWrite = EnglishNotWritten + EnglishDenied;
         // Read only at start, before any choice: always in the default language.
-        QTest::newRow("read, FIFO")
-            << "fifo" << "" << "" << QStringList{GermanNotRead + GermanNotRegular};
+        QTest::newRow("read, FIFO") << "fifo"
+                                    << ""
+                                    << "" << QStringList{GermanNotRead + GermanNotRegular};
         // A folder counts as no file: the first write fails.
-        QTest::newRow("write, folder")
-            << "folder" << "" << "" << QStringList{GermanNotWritten + GermanNotRegular};
+        QTest::newRow("write, folder") << "folder"
+                                       << ""
+                                       << "" << QStringList{GermanNotWritten + GermanNotRegular};
         QTest::newRow("write, German window closes")
             << "frozen" << De << "" << QStringList{DeWrite};
         QTest::newRow("write, English window closes")

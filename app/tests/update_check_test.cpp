@@ -409,8 +409,9 @@ TEST_F(UpdateCheck, OnlyRegularFilesAreOpened) {
 TEST(GetFileVersion, ListedFiles) {
     testsupport::TempAppDir Dir;
     ASSERT_EQ(::mkfifo((Dir.path() + "pipe").c_str(), 0600), 0);
-    EXPECT_EQ(GetFileVersion(TERVUN_CORE_FILE), (TFileVersion{TERVUN_VERSION_MAJOR, TERVUN_VERSION_MINOR,
-                                                           TERVUN_VERSION_RELEASE, TERVUN_VERSION_BUILD}));
+    EXPECT_EQ(GetFileVersion(TERVUN_CORE_FILE),
+              (TFileVersion{TERVUN_VERSION_MAJOR, TERVUN_VERSION_MINOR, TERVUN_VERSION_RELEASE,
+                            TERVUN_VERSION_BUILD}));
     for (const std::string Name : {"pipe", "fehlt", ""})
         EXPECT_EQ(GetFileVersion(Dir.path() + Name), TFileVersion{}) << Name;
     EXPECT_EQ(GetFileVersion("/dev/zero"), TFileVersion{});

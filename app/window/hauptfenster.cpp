@@ -8,9 +8,9 @@
 #include "frames/frame_wipe.h"
 #include "logic/constants.h"
 #include "logic/lang_texts.h"
+#include "logic/text_convert.h"
 #include "logic/update_check.h"
 #include "modules/lang_module_texts.h"
-#include "logic/text_convert.h"
 #include "modules/tervun_dll.h"
 #include "platform/file_names.h"
 #include "platform/file_query.h"
@@ -67,12 +67,13 @@ bool StartDirectoryUsable() {
     // start-up) decides.
     platform::MessageBox(
         nullptr,
-        lang_texts::DefaultLocaleIsGerman() ? u"Der aktuelle Ordner kann nicht gelesen werden (wurde er gelöscht?).\r\n"
-                 u"TERVUN Kestrum hält dort seine Einstellungen und wird jetzt beendet. Bitte "
-                 u"starten Sie das Programm aus einem vorhandenen Ordner."
-               : u"The current folder cannot be read (was it deleted?).\r\n"
-                 u"TERVUN Kestrum keeps its settings there and now closes. Please start the "
-                 u"program from an existing folder.",
+        lang_texts::DefaultLocaleIsGerman()
+            ? u"Der aktuelle Ordner kann nicht gelesen werden (wurde er gelöscht?).\r\n"
+              u"TERVUN Kestrum hält dort seine Einstellungen und wird jetzt beendet. Bitte "
+              u"starten Sie das Programm aus einem vorhandenen Ordner."
+            : u"The current folder cannot be read (was it deleted?).\r\n"
+              u"TERVUN Kestrum keeps its settings there and now closes. Please start the "
+              u"program from an existing folder.",
         ToUtf16(constants::_caption), platform::MB_OK | platform::MB_ICONERROR);
     return false;
 }

@@ -81,8 +81,7 @@ bool ApplyLanguage(const std::string &Name) {
     // The file system tells letter cases apart: a name in another case loads the module it
     // selects, and the file keeps that module's real name from the next write on.
     const bool Present = platform::FileExists(ModuleFile(Name));
-    INIData.ClientLanguage =
-        Present || Match < 0 ? Name : Frame.LangFiles[std::size_t(Match)];
+    INIData.ClientLanguage = Present || Match < 0 ? Name : Frame.LangFiles[std::size_t(Match)];
     const bool Found = lang_texts::LanguageFilePresent(INIData.ClientLanguage);
     lang_texts::LoadLanguage(INIData.ClientLanguage);
     // Selecting is no user choice, so the box's change handler does not run.

@@ -35,7 +35,8 @@ TRV_API void ChangeCodeMatrix(const uint8_t *key, uint8_t *matrix, int32_t size)
 /* out[size] = base[size] mixed with the 8-bit text and spread; base may be out. */
 TRV_API void CreateCodeMatrixA(const char *text, const uint8_t *base, uint8_t *out, int32_t size);
 /* As CreateCodeMatrixA for a zero-terminated UTF-16 text. */
-TRV_API void CreateCodeMatrixW(const char16_t *text, const uint8_t *base, uint8_t *out, int32_t size);
+TRV_API void CreateCodeMatrixW(const char16_t *text, const uint8_t *base, uint8_t *out,
+                               int32_t size);
 /* Copies the built-in standard table into buf. */
 TRV_API void InitSTDBuf(uint8_t buf[TRV_STDBUF_BYTES]);
 
@@ -46,7 +47,8 @@ TRV_API uint8_t CompareDigest(const uint8_t *a, const uint8_t *b, int32_t size);
 TRV_API void CopyDigest(const uint8_t *src, uint8_t *dst, int32_t size);
 /* As CopyDigest; both buffers aligned to TRV_SSE_ALIGNMENT. */
 TRV_API void CopyDigest_SSE(const uint8_t *src, uint8_t *dst, int32_t size);
-/* The matrix's ASCII letters and digits in order; the text is the library's, valid until the next call. */
+/* The matrix's ASCII letters and digits in order; the text is the library's, valid until the next
+ * call. */
 TRV_API const char *PrintDigestA(const uint8_t *matrix, int32_t size);
 /* As PrintDigestA, as UTF-16. */
 TRV_API const char16_t *PrintDigestW(const uint8_t *matrix, int32_t size);
@@ -57,9 +59,11 @@ TRV_API const char16_t *PrintDigestHexW(const uint8_t *matrix, int32_t size);
 
 /* Keystream cipher */
 /* XORs data[length] with a stream from matrix (advanced) under key; unlisted size: no-op. */
-TRV_API void ByteCrypt(uint8_t *data, const uint8_t *key, uint8_t *matrix, int32_t size, int32_t length);
+TRV_API void ByteCrypt(uint8_t *data, const uint8_t *key, uint8_t *matrix, int32_t size,
+                       int32_t length);
 /* Word form; data holds 8*(length/8+1) bytes (exactly TRV_IV_BYTES for length TRV_IV_BYTES). */
-TRV_API void ByteCryptMMX(uint8_t *data, const uint8_t *key, uint8_t *matrix, int32_t size, int32_t length);
+TRV_API void ByteCryptMMX(uint8_t *data, const uint8_t *key, uint8_t *matrix, int32_t size,
+                          int32_t length);
 
 /* IV stream */
 /* Fills iv from matrix (advanced in place) under key. */
@@ -81,18 +85,22 @@ TRV_API void DataShift_Encode(uint8_t *data, int64_t length);
 TRV_API void DataShift_Decode(uint8_t *data, int64_t length);
 
 /* Base64 with CR LF line breaks */
-/* Writes Base64 of src in lines of width/4 groups (16 when width < 4); returns characters written, no zero. */
+/* Writes Base64 of src in lines of width/4 groups (16 when width < 4); returns characters written,
+ * no zero. */
 TRV_API int32_t Base64EncodeBinCR(const uint8_t *src, char *dst, uint32_t srclen, uint32_t width);
-/* Decodes srclen characters skipping white space; a group begun is completed past srclen; returns bytes written. */
+/* Decodes srclen characters skipping white space; a group begun is completed past srclen; returns
+ * bytes written. */
 TRV_API int32_t Base64DecodeBinCR(const char *src, uint8_t *dst, uint32_t srclen);
 
 /* File eraser */
-/* Overwrites, truncates, renames and deletes the file; 0 ok, 1 not found, 2 denied or in use, 3 short write, 99 other.
- * 4: refused before any write, the file untouched: its file system keeps old copies of the data
- * (copy-on-write, blocks shared with another file), which overwriting in place cannot reach. */
+/* Overwrites, truncates, renames and deletes the file; 0 ok, 1 not found, 2 denied or in use, 3
+ * short write, 99 other. 4: refused before any write, the file untouched: its file system keeps old
+ * copies of the data (copy-on-write, blocks shared with another file), which overwriting in place
+ * cannot reach. */
 TRV_API int32_t FileEraser(const char16_t *path, int32_t passes, int32_t *progress);
 
-/* Platform layer: the handler FileEraser calls to serve the host's event queue; NULL serves nothing. */
+/* Platform layer: the handler FileEraser calls to serve the host's event queue; NULL serves
+ * nothing. */
 TRV_API void TRVSetMessageHandler(void (*handler)(void));
 
 #ifdef __cplusplus

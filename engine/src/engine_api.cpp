@@ -48,7 +48,7 @@ uint32_t test_chunk_bytes = 0; // 0: the default of EncryptOptions
 using namespace tervun_engine;
 
 constexpr uint32_t kVersion[3] = {TERVUN_VERSION_MAJOR, TERVUN_VERSION_MINOR,
-                                   TERVUN_VERSION_RELEASE};
+                                  TERVUN_VERSION_RELEASE};
 
 struct EngineState {
     std::atomic<int32_t> progress{0};

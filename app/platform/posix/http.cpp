@@ -40,15 +40,14 @@ CurlApi LoadCurl() {
     if (Library == nullptr)
         return Api;
     decltype(&curl_global_init) GlobalInit = nullptr;
-    const bool Bound =
-        Bind(Library, GlobalInit, "curl_global_init") &&
-        Bind(Library, Api.EasyInit, "curl_easy_init") &&
-        Bind(Library, Api.EasyCleanup, "curl_easy_cleanup") &&
-        Bind(Library, Api.SlistAppend, "curl_slist_append") &&
-        Bind(Library, Api.SlistFreeAll, "curl_slist_free_all") &&
-        Bind(Library, Api.SetOpt, "curl_easy_setopt") &&
-        Bind(Library, Api.Perform, "curl_easy_perform") &&
-        Bind(Library, Api.GetInfo, "curl_easy_getinfo");
+    const bool Bound = Bind(Library, GlobalInit, "curl_global_init") &&
+                       Bind(Library, Api.EasyInit, "curl_easy_init") &&
+                       Bind(Library, Api.EasyCleanup, "curl_easy_cleanup") &&
+                       Bind(Library, Api.SlistAppend, "curl_slist_append") &&
+                       Bind(Library, Api.SlistFreeAll, "curl_slist_free_all") &&
+                       Bind(Library, Api.SetOpt, "curl_easy_setopt") &&
+                       Bind(Library, Api.Perform, "curl_easy_perform") &&
+                       Bind(Library, Api.GetInfo, "curl_easy_getinfo");
     Api.Ready = Bound && GlobalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     return Api;
 }
@@ -133,18 +132,17 @@ HttpGetResult HttpGet(const HttpGetRequest &Request,
             return false;
         return Api.SetOpt(H, Option, Value) == CURLE_OK;
     };
-    const bool Configured =
-        Set(CURLOPT_URL, Request.Url.c_str()) &&
-        Set(CURLOPT_USERAGENT, Request.UserAgent.c_str()) &&
-        Set(CURLOPT_HTTPHEADER, HeaderList.get()) && Set(CURLOPT_HTTPGET, 1L) &&
-        Set(CURLOPT_PROTOCOLS_STR, "http,https") &&
-        Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") && Set(CURLOPT_FOLLOWLOCATION, 1L) &&
-        Set(CURLOPT_MAXREDIRS, 5L) &&
-        Set(CURLOPT_CONNECTTIMEOUT_MS, long(Request.ConnectTimeout.count())) &&
-        Set(CURLOPT_TIMEOUT_MS, long(Request.TotalTimeout.count())) &&
-        // Time-outs without signals: the program has other threads.
-        Set(CURLOPT_NOSIGNAL, 1L) && Set(CURLOPT_WRITEFUNCTION, WriteBody) &&
-        Set(CURLOPT_WRITEDATA, static_cast<void *>(&State));
+    const bool Configured = Set(CURLOPT_URL, Request.Url.c_str()) &&
+                            Set(CURLOPT_USERAGENT, Request.UserAgent.c_str()) &&
+                            Set(CURLOPT_HTTPHEADER, HeaderList.get()) && Set(CURLOPT_HTTPGET, 1L) &&
+                            Set(CURLOPT_PROTOCOLS_STR, "http,https") &&
+                            Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
+                            Set(CURLOPT_FOLLOWLOCATION, 1L) && Set(CURLOPT_MAXREDIRS, 5L) &&
+                            Set(CURLOPT_CONNECTTIMEOUT_MS, long(Request.ConnectTimeout.count())) &&
+                            Set(CURLOPT_TIMEOUT_MS, long(Request.TotalTimeout.count())) &&
+                            // Time-outs without signals: the program has other threads.
+                            Set(CURLOPT_NOSIGNAL, 1L) && Set(CURLOPT_WRITEFUNCTION, WriteBody) &&
+                            Set(CURLOPT_WRITEDATA, static_cast<void *>(&State));
     if (!Configured)
         return HttpGetResult::Failed;
 

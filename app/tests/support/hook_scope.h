@@ -8,9 +8,7 @@
 namespace testsupport {
 
 template <typename Setter> struct SetterHook;
-template <typename Hook> struct SetterHook<Hook (*)(Hook)> {
-    using Type = Hook;
-};
+template <typename Hook> struct SetterHook<Hook (*)(Hook)> { using Type = Hook; };
 
 template <auto Set> class HookScope {
 public:
