@@ -10,10 +10,12 @@
 extern std::string AppDir;
 
 // The running program's own folder (platform::ProgramFolder), followed by the delimiter; empty
-// when the system cannot tell. A module lying in the working directory, or anywhere else, is
-// never listed or loaded: the working directory may be any folder of downloads. Tests point it
-// at a folder of fixture modules.
+// when the system cannot tell. A module or updater lying in the working directory, or anywhere
+// else, is never listed, loaded or run: the working directory may be any folder of downloads.
+// Tests point it at a folder of fixture modules.
 extern std::string ModuleDir;
 
-// The full path of the module Name in ModuleDir; empty, which names no file, while ModuleDir is.
+// The full path of the file Name (a module, the updater) in ModuleDir. Empty, which names no
+// file, while ModuleDir is, and for a Name that is no bare file name: one holding a "/", a zero
+// byte or another control character (the system would read it shorter, or as another file).
 std::string ModuleFile(std::string_view Name);

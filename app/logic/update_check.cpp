@@ -24,16 +24,19 @@ void AppendChunk(std::string &Text, std::string_view Chunk) {
 
 } // namespace
 
-int32_t CheckForUpdates(const std::string &AppDir) {
-    return CheckForUpdates(AppDir, UpdateServer());
+int32_t CheckForUpdates(const std::string &Folder) {
+    return CheckForUpdates(Folder, UpdateServer());
 }
 
-int32_t CheckForUpdates(const std::string &AppDir, const std::string &ServerAddress) {
+int32_t CheckForUpdates(const std::string &Folder, const std::string &ServerAddress) {
     std::string Text;
     if (DownloadText(ServerAddress + std::string(UpdateListPath), Text) == 0)
         return 0;
-    const bool Newer = ListNamesNewerFile(
-        Text, [&AppDir](const std::string &Name) { return GetFileVersion(AppDir + Name); });
+    // Without a folder a name would be looked up in the working directory: every file counts
+    // as missing instead.
+    const bool Newer = ListNamesNewerFile(Text, [&Folder](const std::string &Name) {
+        return Folder.empty() ? TFileVersion{} : GetFileVersion(Folder + Name);
+    });
     return Newer ? -1 : 0;
 }
 

@@ -1,6 +1,6 @@
 // The update check at start-up: the update list from the update server, and the versions it
-// names compared with those of the files in AppDir. No widgets; nothing is kept from one check
-// to the next.
+// names compared with those of the files in the program's folder. No widgets; nothing is kept from
+// one check to the next.
 #pragma once
 
 #include "platform/file_version.h"
@@ -29,13 +29,14 @@ inline constexpr size_t ChunkSize = 1024;
 using TFileVersion = platform::FixedVersion;
 
 // -1 when a file listed in the update list has a newer version than the file of that name in
-// AppDir (which ends in the path delimiter); 0 otherwise, also when the download failed.
-// Asks the update server that SetUpdateServer named last.
-int32_t CheckForUpdates(const std::string &AppDir);
+// Folder (the program's folder, ModuleDir, which ends in the path delimiter; empty: every
+// listed file counts as missing); 0 otherwise, also when the download failed. Asks the update
+// server that SetUpdateServer named last.
+int32_t CheckForUpdates(const std::string &Folder);
 // The same against the server at ServerAddress (scheme and host, no trailing "/").
-int32_t CheckForUpdates(const std::string &AppDir, const std::string &ServerAddress);
+int32_t CheckForUpdates(const std::string &Folder, const std::string &ServerAddress);
 
-// The address CheckForUpdates(AppDir) asks: the build's choice until this is called (tests
+// The address CheckForUpdates(Folder) asks: the build's choice until this is called (tests
 // point it at a server of their own). Returns the address set before.
 std::string SetUpdateServer(std::string ServerAddress);
 

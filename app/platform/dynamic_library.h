@@ -13,9 +13,8 @@ public:
     DynamicLibrary(const DynamicLibrary &) = delete;
     DynamicLibrary &operator=(const DynamicLibrary &) = delete;
 
-    // Closes any module held, then opens the one at Path, which must be absolute. A module
-    // runs inside the program that holds the user's passphrases, so only a regular file owned
-    // by the user running the program or by root, and writable by nobody else, is opened.
+    // Closes any module held, then opens the one at Path, which must be absolute and pass
+    // IsTrustedFile: a module runs inside the program that holds the user's passphrases.
     // False when the path is relative, the file fails that test or the loader refuses it.
     bool open(const std::string &Path);
     // Frees the module; nothing happens when none is held.

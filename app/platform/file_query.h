@@ -9,6 +9,11 @@ namespace platform {
 // True when Path names an existing file; a folder does not count.
 bool FileExists(const std::string &Path);
 
+// True when Path names a regular file (links followed) owned by the user running the program
+// or by root and writable by nobody else. Only such a file is loaded or run: a module or the
+// updater runs with the user's rights and sees every passphrase.
+bool IsTrustedFile(const std::string &Path);
+
 // The names (no folder) of the entries of Folder that match the shell Pattern ("lng.*.so"), in
 // the order the system lists them; no kind of entry is left out. Empty when Folder cannot be
 // read.

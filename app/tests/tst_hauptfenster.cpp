@@ -10,6 +10,7 @@
 #include "frames/frame_wipe.h"
 #include "logic/constants.h"
 #include "logic/lang_texts.h"
+#include "logic/update_check.h"
 #include "modules/lng_dll.h"
 #include "modules/tervun_dll.h"
 #include "platform/file_query.h"
@@ -35,6 +36,7 @@
 #include <QKeySequence>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +47,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <vector>
 
 using namespace testsupport;
@@ -71,6 +78,25 @@ QList<TFrame *> Frames(const MainWindow &W) {
     Ui::THauptfenster &F = W->form();
     return {F.Frame_Tervun1, F.Frame_TervunMSG1,     F.Frame_Wipe1,
             F.Frame_PGen1,   F.Frame_Einstellungen1, F.Frame_Version1};
+}
+
+// A copy of the deliverable at Source whose version record reads one major version more.
+void WriteNewerCopy(const std::string &Source, const std::string &Target) {
+    std::ifstream In(Source, std::ios::binary);
+    std::string Bytes{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    const uint16_t Own[4] = {TERVUN_VERSION_MAJOR, TERVUN_VERSION_MINOR, TERVUN_VERSION_RELEASE,
+                             TERVUN_VERSION_BUILD};
+    // The note's name, then the file and the product version.
+    std::string Record("Tervun\0\0", 8);
+    Record.append(reinterpret_cast<const char *>(Own), sizeof Own);
+    Record.append(reinterpret_cast<const char *>(Own), sizeof Own);
+    const std::size_t At = Bytes.find(Record);
+    if (At == std::string::npos)
+        throw std::runtime_error("no version record in " + Source);
+    const uint16_t Major = TERVUN_VERSION_MAJOR + 1;
+    for (std::size_t Field : {std::size_t(8), 8 + sizeof Own})
+        std::memcpy(&Bytes[At + Field], &Major, sizeof Major);
+    std::ofstream(Target, std::ios::binary) << Bytes;
 }
 
 QList<TImage *> SideButtons(const MainWindow &W) {
@@ -251,8 +277,12 @@ private slots:
     void enableButtons();
     void updateLogo_data();
     void updateLogo();
+    void updaterFromTheProgramFolderOnly_data();
+    void updaterFromTheProgramFolderOnly();
     void updateCheckAtStart_data();
     void updateCheckAtStart();
+    void updateCheckReadsTheProgramFolder_data();
+    void updateCheckReadsTheProgramFolder();
     void closingEmptiesTheClipboard();
     void unreadableStartDirectory();
 };
@@ -823,6 +853,54 @@ void TestMain::updateLogo() {
     }
 }
 
+// An updater of the user's own (so that where it lies alone decides) in a folder of downloads
+// the program was started from, or in the launcher's folder of links: after Yes it has not run,
+// and the question was the web page's. In the program's folder one runs, unless others may
+// write it.
+void TestMain::updaterFromTheProgramFolderOnly_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("working folder") << "work" << false;
+    QTest::newRow("launcher's folder") << "launcher" << false;
+    QTest::newRow("program folder, writable by others") << "writable" << false;
+    QTest::newRow("program folder") << "program" << true;
+}
+
+void TestMain::updaterFromTheProgramFolderOnly() {
+    QFETCH(QString, where);
+    QFETCH(bool, runs);
+    TempAppDir Work;
+    ProgramFolder Program;
+    const std::string German = Program.installModule(LanguageModulePath("german"), "lng.german.so");
+    const bool InWork = where == "work" || where == "launcher";
+    if (where == "launcher")
+        QCOMPARE(::symlink(German.c_str(), (Work.path() + "lng.german.so").c_str()), 0);
+    const std::string Updater = (InWork ? Work.path() : Program.path()) + "Updater";
+    const std::string Marker = Updater + ".ran";
+    std::ofstream(Updater) << "#!/bin/sh\necho ran >\"$0.ran\"\n";
+    QCOMPARE(::chmod(Updater.c_str(), where == "writable" ? 0777 : 0755), 0);
+
+    MainWindow W;
+    MessageBoxRecorder Boxes;
+    Boxes.queueAnswer(IDYES);
+    ShellRecorder Shell;
+    // A program the window starts runs to its end here, so that its marker is there at once.
+    Shell.OnCall = [](const platform::ShellCall &Call) {
+        if (Call.Action == platform::ShellAction::StartProgram)
+            QProcess::execute(QString::fromStdString(Call.Target), {});
+    };
+    QTest::mouseClick(W->form().ILogo_NS, Qt::LeftButton);
+
+    QCOMPARE(Boxes.Calls.size(), size_t(1));
+    QCOMPARE(QString::fromStdU16String(Boxes.Calls[0].Text),
+             ModuleText(LanguageModulePath("german"), runs ? 509 : 508));
+    QCOMPARE(Shell.Calls.size(), size_t(1));
+    QCOMPARE(Shell.Calls[0].Action,
+             runs ? platform::ShellAction::StartProgram : platform::ShellAction::OpenUrl);
+    QCOMPARE(std::filesystem::exists(Marker), runs);
+    QCOMPARE(W->isVisible(), !runs);
+}
+
 void TestMain::updateCheckAtStart_data() {
     QTest::addColumn<QByteArray>("list");
     QTest::addColumn<bool>("shown");
@@ -854,6 +932,43 @@ void TestMain::updateCheckAtStart() {
     QCOMPARE(Boxes.Calls[0].Text, std::u16string(u"Webseite öffnen?"));
     QCOMPARE(Boxes.Calls[0].Style, MB_YESNO | MB_ICONQUESTION);
     QVERIFY(Shell.Calls.empty());
+}
+
+// The versions compared are those of the program's folder: a newer engine lying in the working
+// folder neither hides the update icon nor shows it.
+void TestMain::updateCheckReadsTheProgramFolder_data() {
+    QTest::addColumn<bool>("engine"); // the program's folder holds the engine
+    QTest::addColumn<QByteArray>("listed");
+    QTest::addColumn<bool>("shown");
+    const auto Version = [](int Build) {
+        return QByteArray::number(TERVUN_VERSION_MAJOR) + '.' +
+               QByteArray::number(TERVUN_VERSION_MINOR) + '.' +
+               QByteArray::number(TERVUN_VERSION_RELEASE) + '.' + QByteArray::number(Build);
+    };
+    QTest::newRow("listed newer than the program's")
+        << true << Version(TERVUN_VERSION_BUILD + 1) << true;
+    QTest::newRow("listed as the program's") << true << Version(TERVUN_VERSION_BUILD) << false;
+    QTest::newRow("none in the program's folder") << false << Version(TERVUN_VERSION_BUILD) << true;
+}
+
+void TestMain::updateCheckReadsTheProgramFolder() {
+    QFETCH(bool, engine);
+    QFETCH(QByteArray, listed);
+    QFETCH(bool, shown);
+    LoopbackHttpServer Server;
+    Server.serve("[UPDATEFILES]\r\ntervun.so;" + listed.toStdString() + "\r\n");
+    const UpdateServerScope Scope(Server.url());
+    TempAppDir Work;
+    const std::string Newer = Work.path() + "tervun.so";
+    WriteNewerCopy(TERVUN_ENGINE_MODULE, Newer);
+    QCOMPARE(update_check::GetFileVersion(Newer).Major, uint32_t(TERVUN_VERSION_MAJOR + 1));
+    ProgramFolder Program;
+    if (engine)
+        Program.installModule(TERVUN_ENGINE_MODULE, "tervun.so");
+    // Not shown, so the engine is not loaded.
+    MainWindow W(false);
+    QCOMPARE(Server.requests().size(), size_t(1));
+    QCOMPARE(!W->form().IUpdateInfo->isHidden(), shown);
 }
 
 void TestMain::closingEmptiesTheClipboard() {

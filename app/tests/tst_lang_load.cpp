@@ -258,12 +258,17 @@ void TestLangLoad::missingFile_data() {
     QTest::newRow("no such file") << "lng.fehlt.so";
     QTest::newRow("empty name") << "";
     QTest::newRow("a folder") << "lng.ordner.so";
+    // No bare file name, though the system would find a module under it.
+    QTest::newRow("zero bytes") << QString::fromLatin1("lng.english.so\0\0junk", 22);
+    QTest::newRow("a control character") << "lng.x\x01.so";
+    QTest::newRow("a folder in the name") << "./lng.english.so";
 }
 
 void TestLangLoad::missingFile() {
     QFETCH(QString, name);
     LanguageWindow L;
     L.Dir.makeFolder("lng.ordner.so");
+    const std::string Odd = L.Dir.installModule(LanguageModulePath("english"), "lng.x\x01.so");
     lang_texts::LoadLanguage("lng.german.so");
     const QStringList Before = Texts(Targets(*L.W));
 
@@ -277,6 +282,8 @@ void TestLangLoad::missingFile() {
     QCOMPARE(Texts(Targets(*L.W)), Before);
     QCOMPARE(lng_dll::LngDllState, uint8_t(3));
     QVERIFY(IsModuleLoaded(L.German));
+    QVERIFY(!IsModuleLoaded(L.English));
+    QVERIFY(!IsModuleLoaded(Odd));
 }
 
 void TestLangLoad::unusableModule_data() {

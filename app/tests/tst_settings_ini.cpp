@@ -372,6 +372,12 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << true << "german" << 0 << De << 900;
         QTest::newRow("empty name")
             << QByteArray("CLIENTLANGUAGE=\r\n") << true << "german" << 1 << De << 900;
+        // Names the system would read as a listed module's: no module of the program's.
+        static const char ZeroBytes[] = "CLIENTLANGUAGE=lng.english.so\0\0junk\r\n";
+        QTest::newRow("zero bytes in the name")
+            << QByteArray(ZeroBytes, sizeof ZeroBytes - 1) << true << "german" << 1 << De << 900;
+        QTest::newRow("a folder in the name") << QByteArray("CLIENTLANGUAGE=./lng.english.so\r\n")
+                                              << true << "german" << 1 << De << 900;
         QTest::newRow("byte order mark") << "\357\273\277CLIENTWIDTH=1000\r\n" + EnglishLine << true
                                          << "english" << 0 << En << 1000;
         const QString Utf16Text =

@@ -140,7 +140,7 @@ THauptfenster::~THauptfenster() {
 
 void THauptfenster::FormCreate(QObject *Sender) {
     // AppDir is the working directory, not the program's folder; it holds the settings file
-    // alone, modules come from ModuleDir.
+    // alone. Modules, the updater and the files the update check compares come from ModuleDir.
     AppDir = platform::CurrentDirectory() + platform::PathDelimiter;
 
     resize(900, 600);
@@ -176,7 +176,7 @@ void THauptfenster::FormCreate(QObject *Sender) {
     FormResize(Sender);
 
     // The update check; synchronous, so the window appears once it has its answer.
-    if (update_check::CheckForUpdates(AppDir) != 0)
+    if (update_check::CheckForUpdates(ModuleDir) != 0)
         ui->IUpdateInfo->setVisible(true);
 }
 
@@ -501,10 +501,12 @@ void THauptfenster::FadeOut(int32_t Start, int32_t End, int32_t Step, TFrame *Fr
 }
 
 void THauptfenster::ILogo_NSClick(QObject *) {
-    const std::string Updater = AppDir + "Updater" + std::string(platform::ProgramSuffix);
+    // From the program's folder alone, and only a file nobody else could have put there: the
+    // working directory may be a folder of downloads.
+    const std::string Updater = ModuleFile("Updater" + std::string(platform::ProgramSuffix));
     const std::u16string Caption = ToUtf16(constants::_caption);
     const unsigned Style = platform::MB_YESNO | platform::MB_ICONQUESTION;
-    if (!platform::FileExists(Updater)) {
+    if (!platform::IsTrustedFile(Updater)) {
         if (platform::MessageBox(this, lang_texts::LangMessage(lang_texts::NoUpdaterQuestion),
                                  Caption, Style) == platform::IDYES)
             platform::ShellOpenUrl(this, ProductWebPage());

@@ -55,9 +55,9 @@ void LoadLanguage(const std::string &FileName) {
 }
 
 bool LanguageFilePresent(const std::string &FileName) {
-    // Joined to the program's folder even when empty: the folder itself is no file, so that is
-    // a missing one. A module lies in that folder itself: a name with a folder in it names none.
-    return FileName.find('/') == std::string::npos && platform::FileExists(ModuleFile(FileName));
+    // A module lies in the program's folder itself: a name with a folder in it, or one the
+    // system would read shorter, names none.
+    return platform::FileExists(ModuleFile(FileName));
 }
 
 void UseQtLanguage(const QLocale &Locale) {

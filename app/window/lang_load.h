@@ -10,11 +10,11 @@ class QTranslator;
 namespace lang_texts {
 
 // Applies the module FileName, a bare file name in ModuleDir. A missing file (a folder does not
-// count) is reported as error 8 and changes nothing; a module that is refused or lacks an
-// entry point changes no text and shows no message. Otherwise every text with an id replaces
-// its target unchanged, an empty one included, and the main window is laid out again. The
-// module's language tag sets the default locale and Qt's own texts (see UseQtLanguage). The
-// module stays loaded until the next load or program exit.
+// count, nor a name that is no bare file name, see ModuleFile) is reported as error 8 and changes
+// nothing; a module that is refused or lacks an entry point changes no text and shows no message.
+// Otherwise every text with an id replaces its target unchanged, an empty one included, and the
+// main window is laid out again. The module's language tag sets the default locale and Qt's own
+// texts (see UseQtLanguage). The module stays loaded until the next load or program exit.
 void LoadLanguage(const std::string &FileName);
 
 // True when LoadLanguage finds a module file under FileName, false where it reports it missing.

@@ -151,6 +151,15 @@ bool FileExists(const std::string &Path) {
     return ::stat(Path.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode);
 }
 
+bool IsTrustedFile(const std::string &Path) {
+    struct stat Info {};
+    if (::stat(Path.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode))
+        return false;
+    if ((Info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return false;
+    return Info.st_uid == ::geteuid() || Info.st_uid == 0;
+}
+
 std::vector<std::string> ListFolder(const std::string &Folder, const char *Pattern) {
     std::vector<std::string> Names;
     DIR *Dir = ::opendir(Folder.c_str());
