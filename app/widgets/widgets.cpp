@@ -69,7 +69,21 @@ bool ClickTracker::release(const QWidget *Widget, const QMouseEvent *Event) {
     return Completed;
 }
 
-TImage::TImage(QWidget *Parent) : QLabel(Parent) {
+TClickable::TClickable(QWidget *Parent) : QLabel(Parent) {}
+
+void TClickable::mousePressEvent(QMouseEvent *Event) {
+    Click.press(Event);
+    QLabel::mousePressEvent(Event);
+}
+
+void TClickable::mouseReleaseEvent(QMouseEvent *Event) {
+    const bool Clicked = Click.release(this, Event);
+    QLabel::mouseReleaseEvent(Event);
+    if (Clicked)
+        emit clicked();
+}
+
+TImage::TImage(QWidget *Parent) : TClickable(Parent) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
@@ -111,18 +125,6 @@ void TImage::resizeEvent(QResizeEvent *Event) {
         render();
 }
 
-void TImage::mousePressEvent(QMouseEvent *Event) {
-    Click.press(Event);
-    QLabel::mousePressEvent(Event);
-}
-
-void TImage::mouseReleaseEvent(QMouseEvent *Event) {
-    const bool Clicked = Click.release(this, Event);
-    QLabel::mouseReleaseEvent(Event);
-    if (Clicked)
-        emit clicked();
-}
-
 void TImage::render() {
     if (Picture.isEmpty()) {
         clear();
@@ -147,19 +149,7 @@ void TImage::render() {
     setPixmap(Drawn);
 }
 
-TLabel::TLabel(QWidget *Parent) : QLabel(Parent) {}
-
-void TLabel::mousePressEvent(QMouseEvent *Event) {
-    Click.press(Event);
-    QLabel::mousePressEvent(Event);
-}
-
-void TLabel::mouseReleaseEvent(QMouseEvent *Event) {
-    const bool Clicked = Click.release(this, Event);
-    QLabel::mouseReleaseEvent(Event);
-    if (Clicked)
-        emit clicked();
-}
+TLabel::TLabel(QWidget *Parent) : TClickable(Parent) {}
 
 void TLabel::enterEvent(QEnterEvent *Event) {
     QLabel::enterEvent(Event);
