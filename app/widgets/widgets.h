@@ -8,7 +8,9 @@
 #include <QPointF>
 #include <QString>
 
+class QKeyEvent;
 class QMouseEvent;
+class QPaintEvent;
 
 // A left click: pressed and released inside the component.
 class ClickTracker {
@@ -28,15 +30,26 @@ class TClickable : public QLabel {
 public:
     explicit TClickable(QWidget *Parent = nullptr);
 
+    // Makes it a control of its own for the keyboard and assistive technology: it takes the
+    // focus by Tab (a mouse click leaves the focus where it is), shows it with a frame, clicks
+    // on Space and Enter, and is a button named by its accessible name or its text.
+    void setKeyboardClickable(bool On);
+    bool keyboardClickable() const { return KeyboardClickable; }
+    // A click, as the mouse gives it.
+    void click() { emit clicked(); }
+
 signals:
     void clicked();
 
 protected:
     void mousePressEvent(QMouseEvent *Event) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    void paintEvent(QPaintEvent *Event) override;
 
 private:
     ClickTracker Click;
+    bool KeyboardClickable = false;
 };
 
 // A picture. Stretched pictures are drawn to the component's size; the others at the picture's

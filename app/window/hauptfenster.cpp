@@ -26,11 +26,15 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeySequence>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QShortcut>
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 // A resource in a static library is registered by hand.
 static void RegisterPictures() {
@@ -122,6 +126,31 @@ THauptfenster::THauptfenster(QWidget *Parent)
     }
     connect(F.ILogo_NS, &TImage::clicked, this, [this] { ILogo_NSClick(ui->ILogo_NS); });
     connect(F.IUpdateInfo, &TImage::clicked, this, [this] { ILogo_NSClick(ui->IUpdateInfo); });
+
+    // By keyboard: the side menu first, then the update logo and icon, then the frame on
+    // screen; the form's order would put the frames amid the side menu.
+    QWidget *Previous = nullptr;
+    std::vector<TClickable *> Controls;
+    for (const SideEntry &Entry : SideMenu)
+        Controls.push_back(Entry.Label);
+    Controls.insert(Controls.end(), {F.ILogo_NS, F.IUpdateInfo});
+    for (TClickable *Control : Controls) {
+        Control->setKeyboardClickable(true);
+        if (Previous != nullptr)
+            setTabOrder(Previous, Control);
+        Previous = Control;
+    }
+    // As between the pages of a tab widget.
+    const auto StepKeys = [this](std::initializer_list<QKeySequence> Keys, int Step) {
+        for (const QKeySequence &Key : Keys)
+            connect(new QShortcut(Key, this), &QShortcut::activated, this,
+                    [this, Step] { StepFrame(Step); });
+    };
+    StepKeys({QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_Tab)}, 1);
+    StepKeys({QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)},
+             -1);
 
     FormCreate(this);
 }
@@ -331,7 +360,9 @@ void THauptfenster::ShowProgramTexts() {
     ui->ILogo_NS->setCaption(
         QString::fromStdU16String(lang_texts::ProgramTextW(lang_texts::UpdateLogoCaption)));
     ui->Frame_Tervun1->ShowProgramTexts();
+    ui->Frame_TervunMSG1->ShowProgramTexts();
     ui->Frame_Wipe1->ShowProgramTexts();
+    ui->Frame_PGen1->ShowProgramTexts();
     ui->Frame_Version1->ShowUsageTerms();
     ShowVersionText();
 }
@@ -389,6 +420,23 @@ void THauptfenster::ShowFrame(const TFrame *Frame) {
     AllButtonsOut();
     if (Entry.Button != nullptr)
         Entry.Button->setPicture(ui->BOver->picture());
+}
+
+void THauptfenster::StepFrame(int Step) {
+    // Keys that come while a slide runs are dropped, as between the frames no frame is current.
+    if (Sliding > 0)
+        return;
+    const auto Visible = std::find_if(SideMenu.begin(), SideMenu.end(), [](const SideEntry &Entry) {
+        return !Entry.Frame->isHidden();
+    });
+    if (Visible == SideMenu.end())
+        return;
+    const auto Count = std::ptrdiff_t(SideMenu.size());
+    const SideEntry &Next =
+        SideMenu[std::size_t(((Visible - SideMenu.begin()) + Step + Count) % Count)];
+    // Locked with the side menu during a long operation.
+    if (Next.Label->isEnabled())
+        (this->*Next.Click)(Next.Label);
 }
 
 void THauptfenster::Hover(const TFrame *Frame, bool Entered) {
@@ -451,6 +499,7 @@ void THauptfenster::LB_EinstellungenMouseLeave(QObject *) {
 }
 
 void THauptfenster::FadeIn(int32_t Start, int32_t End, int32_t Step, TFrame *Frame) {
+    const QScopedValueRollback<int> Running(Sliding, Sliding + 1);
     Ui::THauptfenster &F = *ui;
     const int PanelWidth = F.FramePanel->contentsRect().width();
     for (const SideEntry &Entry : SideMenu)

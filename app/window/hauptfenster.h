@@ -97,10 +97,14 @@ private:
     const SideEntry &EntryOf(const TFrame *Frame) const;
     void ShowFrame(const TFrame *Frame);
     void Hover(const TFrame *Frame, bool Entered);
+    // Shows the frame Step places after the one on screen in the side menu's order, round.
+    void StepFrame(int Step);
 
     std::unique_ptr<Ui::THauptfenster> ui;
     // The six frames in the side menu's order, which is also the order they are laid out in.
-    std::array<SideEntry, 6> SideMenu;
+    std::array<SideEntry, 6> SideMenu{};
+    // How many slides run, one inside another when a click comes during a slide.
+    int Sliding = 0;
     bool Shown = false;
     std::string EngineVersion = "n/a";
 };
