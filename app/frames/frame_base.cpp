@@ -46,8 +46,25 @@ TextTarget::TextTarget(lang_texts::TextId Id, QAbstractButton *Button)
 TextTarget::TextTarget(lang_texts::TextId Id, QString &Title)
     : TextTarget(Id, [&Title](const QString &Text) { Title = Text; }) {}
 
+void NamePicture(QWidget *Widget, const QString &Text) {
+    Widget->setToolTip(Text);
+    Widget->setAccessibleName(Text);
+}
+
+void NameControl(QWidget *Widget, lang_texts::TextId Id) {
+    Widget->setAccessibleName(QString::fromStdU16String(lang_texts::ProgramTextW(Id)));
+}
+
+void NameAfter(QWidget *Widget, const QAbstractButton *Button) {
+    QString Name = Button->text();
+    // A single "&" marks the mnemonic; "&&" shows as one.
+    for (qsizetype At = Name.indexOf(u'&'); At >= 0; At = Name.indexOf(u'&', At + 1))
+        Name.remove(At, 1);
+    Widget->setAccessibleName(Name);
+}
+
 TextTarget TextTarget::Hint(lang_texts::TextId Id, QWidget *Widget) {
-    return TextTarget(Id, [Widget](const QString &Text) { Widget->setToolTip(Text); });
+    return TextTarget(Id, [Widget](const QString &Text) { NamePicture(Widget, Text); });
 }
 
 TextTarget TextTarget::Kept(lang_texts::TextId Id) {

@@ -13,6 +13,7 @@
 class QAbstractButton;
 class QLabel;
 class QObject;
+class QWidget;
 
 class TFrame : public QFrame {
     Q_OBJECT
@@ -46,6 +47,15 @@ bool HasUndecodableName(const QString &Path);
 // The message that refuses Paths, one per line, with the program's fixed wording.
 std::u16string UndecodableNamesMessage(const QStringList &Paths);
 
+// A control that shows only a picture says what it does in its hint, and assistive technology
+// names it the same.
+void NamePicture(QWidget *Widget, const QString &Text);
+// A text of the program's own (lang_texts::ProgramTextW) as the accessible name of Widget.
+void NameControl(QWidget *Widget, lang_texts::TextId Id);
+// Names Widget after the button beside it that says what it holds: the caption without its
+// mnemonic's mark.
+void NameAfter(QWidget *Widget, const QAbstractButton *Button);
+
 // Where one text of the language module goes: a caption, a hint, a dialog's title, or only the
 // kept copy of a Kept8 text.
 class TextTarget {
@@ -53,6 +63,7 @@ public:
     TextTarget(lang_texts::TextId Id, QLabel *Label);
     TextTarget(lang_texts::TextId Id, QAbstractButton *Button);
     TextTarget(lang_texts::TextId Id, QString &Title);
+    // The hint of a picture, and its accessible name.
     static TextTarget Hint(lang_texts::TextId Id, QWidget *Widget);
     static TextTarget Kept(lang_texts::TextId Id);
 

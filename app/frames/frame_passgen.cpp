@@ -27,6 +27,7 @@ TFrame_PGen::TFrame_PGen(QWidget *Parent)
     ui->M_Passwort->setFont(Font);
     // A password reads best unbroken by word rules: fill every line.
     ui->M_Passwort->setWordWrapMode(QTextOption::WrapAnywhere);
+    ShowProgramTexts();
 
     connect(ui->B_Generate, &QPushButton::clicked, this,
             [this] { B_GenerateClick(ui->B_Generate); });
@@ -49,6 +50,12 @@ void TFrame_PGen::ApplyTexts() {
         {CharacterCountLabel, ui->L_Count},
         {GenerateButton, ui->B_Generate},
     });
+}
+
+void TFrame_PGen::ShowProgramTexts() {
+    NamePicture(ui->SB_Clipboard, QString::fromStdU16String(
+                                      lang_texts::ProgramTextW(lang_texts::ClipboardButtonHint)));
+    NameControl(ui->M_Passwort, lang_texts::PasswordName);
 }
 
 password_gen::TClasses TFrame_PGen::Classes() const {

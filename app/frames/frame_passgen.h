@@ -30,6 +30,8 @@ public:
     void FrameResize(QObject *Sender) override;
     // The loaded language module's texts into the box, the label and the button.
     void ApplyTexts();
+    // The clipboard button's hint and the names of it and the memo in the language applied.
+    void ShowProgramTexts();
 
     // The counter reading and the text of the last seeding step, and the random buffer; they
     // keep their values after a click.

@@ -71,6 +71,7 @@ TFrame_Tervun::TFrame_Tervun(QWidget *Parent)
     SaveFile.DefaultExt = QStringLiteral(".trv");
     SaveFile.InitialDir = StartFolder;
     ShowProgramTexts();
+    NameFileFields();
 
     CryptTimer = new QTimer(this);
     CryptTimer->setInterval(1000);
@@ -106,6 +107,12 @@ void TFrame_Tervun::ApplyTexts() {
         {SourceDialogTitle, OpenFile.Title},
         {TargetDialogTitle, SaveFile.Title},
     });
+    NameFileFields();
+}
+
+void TFrame_Tervun::NameFileFields() {
+    NameAfter(ui->E_Quelldatei, ui->B_Quelldatei);
+    NameAfter(ui->E_Zieldatei, ui->B_Zieldatei);
 }
 
 void TFrame_Tervun::ShowProgramTexts() {

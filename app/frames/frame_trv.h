@@ -71,6 +71,8 @@ public:
     tervun_dll::TTervunDataPAS EngineDataPAS;
 
 private:
+    // The source and target fields take the names of the buttons that fill them.
+    void NameFileFields();
     // Encrypt (true) or decrypt through the engine, and the message of its result.
     void RunEngine(bool Encode);
     // False, after a message, when a name is undecodable or the target is the source itself.

@@ -105,6 +105,7 @@ void ReplaceUndoable(QPlainTextEdit &Memo, const QString &Text) {
 TFrame_TervunMSG::TFrame_TervunMSG(QWidget *Parent)
     : TFrame(Parent), ui(std::make_unique<Ui::TFrame_TervunMSG>()) {
     ui->setupUi(this);
+    ShowProgramTexts();
 
     // Courier at 13 pixels, or the closest fixed-pitch face, so that Base64 lines line up.
     QFont Font(QStringLiteral("Courier"));
@@ -137,6 +138,10 @@ void TFrame_TervunMSG::ApplyTexts() {
         {MessageDecryptButton, ui->B_Decode},
         {MessageSettingsButton, ui->B_Einstellungen},
     });
+}
+
+void TFrame_TervunMSG::ShowProgramTexts() {
+    NameControl(ui->MNachricht, lang_texts::MessageTextName);
 }
 
 void TFrame_TervunMSG::B_ClearClick(QObject *) {

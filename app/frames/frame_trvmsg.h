@@ -33,6 +33,8 @@ public:
     void FrameResize(QObject *Sender) override;
     // The loaded language module's texts into the four buttons.
     void ApplyTexts();
+    // The memo's name in the language applied.
+    void ShowProgramTexts();
     // The memo and the four buttons, then the main window's side menu.
     void EnableButtons(bool Enable);
 

@@ -14,6 +14,7 @@ TFrame_Version::TFrame_Version(QWidget *Parent)
 void TFrame_Version::ShowUsageTerms() {
     ui->M_Lizenz->setPlainText(
         QString::fromStdU16String(lang_texts::ProgramTextW(lang_texts::UsageTerms)));
+    NameControl(ui->M_Lizenz, lang_texts::UsageTermsName);
 }
 
 void TFrame_Version::ShowVersion(const QString &Text) {

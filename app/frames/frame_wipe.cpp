@@ -84,6 +84,8 @@ void TFrame_Wipe::ApplyTexts() {
 
 void TFrame_Wipe::ShowProgramTexts() {
     OD_Dateien.Filter = platform::NameFilters(lang_texts::ProgramText(lang_texts::EraseFilter));
+    NameControl(ui->M_DateiListe, lang_texts::EraseListName);
+    NameControl(ui->TrackBar, lang_texts::PassCountName);
 }
 
 void TFrame_Wipe::SetProgressPictures(const QString &Bar, const QString &Fill) {

@@ -50,7 +50,8 @@ public:
     // The loaded language module's texts into the buttons, the label and the dialog's title,
     // and the kept pass-count pattern and current-file prefix.
     void ApplyTexts();
-    // The dialog's filter in the language applied.
+    // The dialog's filter and the names of the list and the pass-count slider in the language
+    // applied.
     void ShowProgramTexts();
     // The progress bars' pictures: the bars and their fills (the frame has none of its own).
     void SetProgressPictures(const QString &Bar, const QString &Fill);

@@ -80,7 +80,7 @@ void TestFramePGen::designState() {
     QCOMPARE(F.CB_upperCase->text(), QString("ABC..."));
     QCOMPARE(F.CB_numbers->text(), QString("123..."));
     QCOMPARE(F.CB_specialChars->text(), QString("!/&&..."));
-    QCOMPARE(F.CB_Similar->text(), QString("Ähnliche Zeichen verwenden(z. B.: i, l, I, O, 0)"));
+    QCOMPARE(F.CB_Similar->text(), QString("Ähnliche Zeichen verwenden (z. B.: i, l, I, O, 0)"));
     QCOMPARE(F.L_Count->text(), QString("Anzahl Stellen:"));
     QCOMPARE(F.B_Generate->text(), QString("&Erzeugen"));
     for (QCheckBox *Box : {F.CB_lowerCase, F.CB_upperCase, F.CB_numbers, F.CB_specialChars})

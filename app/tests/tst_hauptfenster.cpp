@@ -1,5 +1,6 @@
 // The main window: start-up with and without an engine, the error routine, the layout, the
-// side menu and its slide, where the keyboard goes, the navigation lock and the update logo.
+// side menu and its slide, where the keyboard goes, the side menu by keyboard, the names for
+// assistive technology, the navigation lock and the update logo.
 #include "window/hauptfenster.h"
 
 #include "frames/frame_einstellungen.h"
@@ -26,6 +27,7 @@
 #include "window/lang_load.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -40,6 +42,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
 
 #include <sys/stat.h>
@@ -250,6 +253,28 @@ struct TypingWindow {
     bool Active = false;
 };
 
+// Presses Tab until Target has the keyboard; false when it never comes.
+bool TabTo(const MainWindow &W, const QWidget *Target) {
+    for (int I = 0; I < 100 && W->focusWidget() != Target; ++I)
+        QTest::keyClick(W->windowHandle(), Qt::Key_Tab);
+    return W->focusWidget() == Target;
+}
+
+// The controls under Node, hidden ones left out, that take the keyboard; those without a name
+// go to Unnamed as well.
+void FocusableControls(QAccessibleInterface *Node, QList<QObject *> &Focusable,
+                       QStringList &Unnamed) {
+    if (Node == nullptr || Node->state().invisible)
+        return;
+    if (Node->state().focusable) {
+        Focusable << Node->object();
+        if (Node->text(QAccessible::Name).trimmed().isEmpty())
+            Unnamed << Node->object()->objectName();
+    }
+    for (int I = 0; I < Node->childCount(); ++I)
+        FocusableControls(Node->child(I), Focusable, Unnamed);
+}
+
 } // namespace
 
 class TestMain : public QObject {
@@ -273,6 +298,9 @@ private slots:
     void resizeDuringASlide();
     void keysReachOnlyTheFrameOnScreen();
     void keysAfterALanguageChange();
+    void sideMenuByKeyboard();
+    void framesByCtrlPageDown();
+    void everyControlIsNamed();
     void sideMenuHighlightAndHover();
     void enableButtons();
     void updateLogo_data();
@@ -706,6 +734,164 @@ void TestMain::keysAfterALanguageChange() {
         SlideRound(W, Slides, 4);
     }
     QVERIFY(T.Boxes.Calls.empty());
+}
+
+void TestMain::sideMenuByKeyboard() {
+    TypingWindow T(false);
+    QVERIFY(T.Active);
+    const MainWindow &W = T.W();
+    Ui::THauptfenster &F = W->form();
+    const std::vector<Slide> Slides = SixSlides(W, F.Frame_Einstellungen1);
+
+    // Round from the file frame's first control: its other controls, then the side menu in its
+    // order and the update logo, then the frame again.
+    QWidget *Start = W->focusWidget();
+    QList<QWidget *> Round;
+    do {
+        QTest::keyClick(W->windowHandle(), Qt::Key_Tab);
+        Round << W->focusWidget();
+    } while (Round.last() != Start && Round.size() < 100);
+    const QList<QWidget *> Menu{F.LB_Tervun,        F.LB_TervunMSG, F.LB_Wipe,  F.LB_PGen,
+                                F.LB_Einstellungen, F.IInfo,        F.ILogo_NS, Start};
+    const qsizetype MenuAt = Round.indexOf(F.LB_Tervun);
+    QVERIFY(MenuAt > 0);
+    QCOMPARE(Round.mid(MenuAt), Menu);
+    for (QWidget *Widget : Round.first(MenuAt))
+        QVERIFY2(Inside(F.Frame_Tervun1, Widget), qPrintable(Widget->objectName()));
+
+    // The focus shows on the entry.
+    QVERIFY(TabTo(W, F.LB_Wipe));
+    const QImage Focused = F.LB_Wipe->grab().toImage();
+    QTest::keyClick(W->windowHandle(), Qt::Key_Tab);
+    QVERIFY(F.LB_Wipe->grab().toImage() != Focused);
+
+    // Space and Enter on an entry act as its click; round to the file frame again.
+    for (std::size_t I = 1; I <= Slides.size(); ++I) {
+        const std::size_t At = I % Slides.size();
+        const Slide &S = Slides[At];
+        QVERIFY2(TabTo(W, S.Label), qPrintable(S.Label->objectName()));
+        QTest::keyClick(W->windowHandle(), I % 2 != 0 ? Qt::Key_Space : Qt::Key_Return);
+        for (const Slide &Other : Slides)
+            QCOMPARE(Other.Frame->isHidden(), Other.Frame != S.Frame);
+        QList<bool> Expected{false, false, false, false, false};
+        if (At < std::size_t(Expected.size()))
+            Expected[qsizetype(At)] = true;
+        QCOMPARE(Highlighted(W), Expected);
+        QCOMPARE(W->focusWidget(), S.First);
+    }
+    // On the entry of the frame on screen, as a click there: nothing.
+    T.Pauses.Sleeps.clear();
+    QVERIFY(TabTo(W, F.LB_Tervun));
+    QTest::keyClick(W->windowHandle(), Qt::Key_Space);
+    QVERIFY(T.Pauses.Sleeps.empty());
+    QCOMPARE(W->focusWidget(), F.LB_Tervun);
+    QVERIFY(T.Boxes.Calls.empty());
+
+    // A click of the mouse leaves the keyboard where it is.
+    QWidget *Source = F.Frame_Tervun1->form().B_Quelldatei;
+    Source->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(F.LB_Tervun, Qt::LeftButton);
+    QTest::mouseClick(F.ILogo_NS, Qt::LeftButton);
+    QCOMPARE(W->focusWidget(), Source);
+
+    // The update logo asks its question on Enter as on a click.
+    lang_texts::SetLangMessage(508, u"Webseite öffnen?");
+    T.Boxes.Calls.clear();
+    QVERIFY(TabTo(W, F.ILogo_NS));
+    QTest::keyClick(W->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(T.Boxes.Calls.size(), std::size_t(1));
+    QCOMPARE(T.Boxes.Calls[0].Text, std::u16string(u"Webseite öffnen?"));
+}
+
+void TestMain::framesByCtrlPageDown() {
+    TypingWindow T(false);
+    QVERIFY(T.Active);
+    const MainWindow &W = T.W();
+    Ui::THauptfenster &F = W->form();
+    const std::vector<Slide> Slides = SixSlides(W, F.Frame_Einstellungen1);
+    struct Keys {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        int Step;
+    };
+    // Ctrl+Shift+Tab comes as Backtab with both modifiers.
+    const Keys Cases[] = {{Qt::Key_PageDown, Qt::ControlModifier, 1},
+                          {Qt::Key_PageUp, Qt::ControlModifier, -1},
+                          {Qt::Key_Tab, Qt::ControlModifier, 1},
+                          {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1}};
+    const auto Count = int(Slides.size());
+    for (const Keys &K : Cases) {
+        // Six times round, from the file frame back to it, each time from the control that took
+        // the keyboard when the frame came in.
+        int At = 0;
+        for (int I = 0; I < Count; ++I) {
+            QTest::keyClick(W->windowHandle(), K.Key, K.Modifiers);
+            At = (At + K.Step + Count) % Count;
+            const Slide &S = Slides[std::size_t(At)];
+            for (const Slide &Other : Slides)
+                QCOMPARE(Other.Frame->isHidden(), Other.Frame != S.Frame);
+            QCOMPARE(W->focusWidget(), S.First);
+        }
+    }
+
+    // Locked with the side menu during a long operation.
+    T.Pauses.Sleeps.clear();
+    W->EnableButtons(false);
+    QTest::keyClick(W->windowHandle(), Qt::Key_PageDown, Qt::ControlModifier);
+    QVERIFY(F.Frame_TervunMSG1->isHidden());
+    QVERIFY(T.Pauses.Sleeps.empty());
+    W->EnableButtons(true);
+
+    // Dropped while a slide runs: one slide out and one in.
+    T.Pauses.Sleeps.clear();
+    int During = 0;
+    T.Pauses.OnSleep = [&](uint32_t) {
+        if (During++ == 0)
+            QTest::keyClick(W->windowHandle(), Qt::Key_PageDown, Qt::ControlModifier);
+    };
+    QTest::keyClick(W->windowHandle(), Qt::Key_PageDown, Qt::ControlModifier);
+    QVERIFY(!F.Frame_TervunMSG1->isHidden());
+    QCOMPARE(T.Pauses.Sleeps.size(), std::size_t(7 + 1 + 9));
+}
+
+// Through the accessibility tree on every frame, in German and in English: every control that
+// takes the keyboard has a name, and every control that shows only a picture has a hint that
+// says the same.
+void TestMain::everyControlIsNamed() {
+    TypingWindow T(true);
+    QVERIFY(T.Active);
+    const MainWindow &W = T.W();
+    Ui::THauptfenster &F = W->form();
+    F.IUpdateInfo->show(); // as after an update was found
+    QToolButton *Clipboard = F.Frame_PGen1->form().SB_Clipboard;
+    QString GermanHint;
+    for (const char *Module : {"lng.german.so", "lng.english.so"}) {
+        lang_texts::LoadLanguage(Module);
+        QCOMPARE(lng_dll::LngDllState, uint8_t(3));
+        for (int I = 0; I < 6; ++I) {
+            QTest::keyClick(W->windowHandle(), Qt::Key_PageDown, Qt::ControlModifier);
+            QList<QObject *> Focusable;
+            QStringList Unnamed;
+            FocusableControls(QAccessible::queryAccessibleInterface(W.get()), Focusable, Unnamed);
+            QVERIFY2(Unnamed.isEmpty(), qPrintable(Unnamed.join(u' ')));
+            // The tree holds every control that Tab reaches.
+            for (QWidget *Widget : W->findChildren<QWidget *>())
+                if ((Widget->focusPolicy() & Qt::TabFocus) && Widget->isVisible() &&
+                    Widget->isEnabled() && Widget->focusProxy() == nullptr)
+                    QVERIFY2(Focusable.contains(Widget), qPrintable(Widget->objectName()));
+        }
+        for (QWidget *Picture :
+             std::initializer_list<QWidget *>{F.IInfo, F.ILogo_NS, F.IUpdateInfo, Clipboard}) {
+            QVERIFY2(!Picture->toolTip().isEmpty(), qPrintable(Picture->objectName()));
+            QCOMPARE(QAccessible::queryAccessibleInterface(Picture)->text(QAccessible::Name),
+                     Picture->toolTip());
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(F.LB_Wipe)->role(), QAccessible::Button);
+        if (GermanHint.isEmpty())
+            GermanHint = Clipboard->toolTip();
+    }
+    // The hint follows the language.
+    QVERIFY(Clipboard->toolTip() != GermanHint);
 }
 
 void TestMain::sideMenuHighlightAndHover() {

@@ -588,6 +588,7 @@ void TestLangLoad::programTexts_data() {
         QTest::addRow("%d", Id) << Id << QString::fromUtf8(German) << QString::fromUtf8(English);
     };
     Row(801, "Auf Updates prüfen", "Check for updates");
+    Row(805, "Passwort in die Zwischenablage kopieren", "Copy the password to the clipboard");
     Row(810, "Die Einstellungsdatei konnte nicht geschrieben werden:",
         "The settings file could not be written:");
     Row(811, "Die Einstellungsdatei konnte nicht gelesen werden:",

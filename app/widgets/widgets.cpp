@@ -1,9 +1,13 @@
 #include "widgets/widgets.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHash>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QSvgRenderer>
@@ -56,6 +60,43 @@ QPixmap DrawnPicture(const QString &Path, QSize Size, qreal Ratio) {
     return Pixmap;
 }
 
+// A label or picture as assistive technology sees it: a text or a graphic, and a button that
+// presses as a click does once it is clickable by keyboard, named by its accessible name or
+// else its text. Qt asks for it as soon as a form sets a text, before the form's owner has
+// made it clickable, and keeps it: so it follows the widget rather than deciding once.
+class ClickableAccessible : public QAccessibleWidget {
+public:
+    explicit ClickableAccessible(TClickable *Widget) : QAccessibleWidget(Widget) {}
+
+    static QAccessibleInterface *Create(const QString &ClassName, QObject *Object) {
+        auto *Widget = qobject_cast<TClickable *>(Object);
+        if (ClassName != QLatin1String("TClickable") || Widget == nullptr)
+            return nullptr;
+        return new ClickableAccessible(Widget);
+    }
+
+    QAccessible::Role role() const override {
+        if (Clickable()->keyboardClickable())
+            return QAccessible::Button;
+        return Clickable()->text().isEmpty() ? QAccessible::Graphic : QAccessible::StaticText;
+    }
+    QString text(QAccessible::Text Kind) const override {
+        if (Kind != QAccessible::Name || !widget()->accessibleName().isEmpty())
+            return QAccessibleWidget::text(Kind);
+        return Clickable()->text();
+    }
+    QStringList actionNames() const override {
+        return Clickable()->keyboardClickable() ? QStringList{pressAction()} : QStringList();
+    }
+    void doAction(const QString &Action) override {
+        if (Action == pressAction() && Clickable()->keyboardClickable() && widget()->isEnabled())
+            Clickable()->click();
+    }
+
+private:
+    TClickable *Clickable() const { return static_cast<TClickable *>(widget()); }
+};
+
 } // namespace
 
 void ClickTracker::press(const QMouseEvent *Event) {
@@ -69,7 +110,56 @@ bool ClickTracker::release(const QWidget *Widget, const QMouseEvent *Event) {
     return Completed;
 }
 
-TImage::TImage(QWidget *Parent) : QLabel(Parent) {
+TClickable::TClickable(QWidget *Parent) : QLabel(Parent) {
+    static const bool Installed = [] {
+        QAccessible::installFactory(&ClickableAccessible::Create);
+        return true;
+    }();
+    (void)Installed;
+}
+
+void TClickable::setKeyboardClickable(bool On) {
+    KeyboardClickable = On;
+    setFocusPolicy(On ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void TClickable::keyPressEvent(QKeyEvent *Event) {
+    const int Key = Event->key();
+    if (KeyboardClickable && !Event->isAutoRepeat() &&
+        (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        (Key == Qt::Key_Space || Key == Qt::Key_Return || Key == Qt::Key_Enter)) {
+        Event->accept();
+        click();
+        return;
+    }
+    QLabel::keyPressEvent(Event);
+}
+
+void TClickable::paintEvent(QPaintEvent *Event) {
+    QLabel::paintEvent(Event);
+    if (!KeyboardClickable || !hasFocus())
+        return;
+    // Light on the dark header and buttons, apart from the highlight the hover gives.
+    QPainter Painter(this);
+    Painter.setRenderHint(QPainter::Antialiasing);
+    Painter.setPen(QPen(QColor(255, 255, 255, 230), 2, Qt::DotLine));
+    Painter.setBrush(Qt::NoBrush);
+    Painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 4, 4);
+}
+
+void TClickable::mousePressEvent(QMouseEvent *Event) {
+    Click.press(Event);
+    QLabel::mousePressEvent(Event);
+}
+
+void TClickable::mouseReleaseEvent(QMouseEvent *Event) {
+    const bool Clicked = Click.release(this, Event);
+    QLabel::mouseReleaseEvent(Event);
+    if (Clicked)
+        emit clicked();
+}
+
+TImage::TImage(QWidget *Parent) : TClickable(Parent) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
@@ -111,18 +201,6 @@ void TImage::resizeEvent(QResizeEvent *Event) {
         render();
 }
 
-void TImage::mousePressEvent(QMouseEvent *Event) {
-    Click.press(Event);
-    QLabel::mousePressEvent(Event);
-}
-
-void TImage::mouseReleaseEvent(QMouseEvent *Event) {
-    const bool Clicked = Click.release(this, Event);
-    QLabel::mouseReleaseEvent(Event);
-    if (Clicked)
-        emit clicked();
-}
-
 void TImage::render() {
     if (Picture.isEmpty()) {
         clear();
@@ -147,19 +225,7 @@ void TImage::render() {
     setPixmap(Drawn);
 }
 
-TLabel::TLabel(QWidget *Parent) : QLabel(Parent) {}
-
-void TLabel::mousePressEvent(QMouseEvent *Event) {
-    Click.press(Event);
-    QLabel::mousePressEvent(Event);
-}
-
-void TLabel::mouseReleaseEvent(QMouseEvent *Event) {
-    const bool Clicked = Click.release(this, Event);
-    QLabel::mouseReleaseEvent(Event);
-    if (Clicked)
-        emit clicked();
-}
+TLabel::TLabel(QWidget *Parent) : TClickable(Parent) {}
 
 void TLabel::enterEvent(QEnterEvent *Event) {
     QLabel::enterEvent(Event);

@@ -8,7 +8,9 @@
 #include <QPointF>
 #include <QString>
 
+class QKeyEvent;
 class QMouseEvent;
+class QPaintEvent;
 
 // A left click: pressed and released inside the component.
 class ClickTracker {
@@ -21,9 +23,38 @@ private:
     bool Pressed = false;
 };
 
+// A label that reports a left click; the base of the pictures and the side menu's labels.
+class TClickable : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit TClickable(QWidget *Parent = nullptr);
+
+    // Makes it a control of its own for the keyboard and assistive technology: it takes the
+    // focus by Tab (a mouse click leaves the focus where it is), shows it with a frame, clicks
+    // on Space and Enter, and is a button named by its accessible name or its text.
+    void setKeyboardClickable(bool On);
+    bool keyboardClickable() const { return KeyboardClickable; }
+    // A click, as the mouse gives it.
+    void click() { emit clicked(); }
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    void paintEvent(QPaintEvent *Event) override;
+
+private:
+    ClickTracker Click;
+    bool KeyboardClickable = false;
+};
+
 // A picture. Stretched pictures are drawn to the component's size; the others at the picture's
 // own size from the top left, clipped by the component (a progress fill shows its left part).
-class TImage : public QLabel {
+class TImage : public TClickable {
     Q_OBJECT
     Q_PROPERTY(QString picture READ picture WRITE setPicture)
     Q_PROPERTY(bool stretch READ stretch WRITE setStretch)
@@ -46,13 +77,8 @@ public:
     void setCaptionStyle(const QFont &Font, const QColor &Color, QPointF Baseline);
     QString caption() const { return Caption; }
 
-signals:
-    void clicked();
-
 protected:
     void resizeEvent(QResizeEvent *Event) override;
-    void mousePressEvent(QMouseEvent *Event) override;
-    void mouseReleaseEvent(QMouseEvent *Event) override;
 
 private:
     void render();
@@ -64,26 +90,20 @@ private:
     QFont CaptionFont;
     QColor CaptionColor;
     QPointF CaptionBaseline;
-    ClickTracker Click;
 };
 
-class TLabel : public QLabel {
+// A label that also reports the mouse entering and leaving it.
+class TLabel : public TClickable {
     Q_OBJECT
 
 public:
     explicit TLabel(QWidget *Parent = nullptr);
 
 signals:
-    void clicked();
     void mouseEntered();
     void mouseLeft();
 
 protected:
-    void mousePressEvent(QMouseEvent *Event) override;
-    void mouseReleaseEvent(QMouseEvent *Event) override;
     void enterEvent(QEnterEvent *Event) override;
     void leaveEvent(QEvent *Event) override;
-
-private:
-    ClickTracker Click;
 };

@@ -26,10 +26,15 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeySequence>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QShortcut>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 // A resource in a static library is registered by hand.
 static void RegisterPictures() {
@@ -93,38 +98,59 @@ THauptfenster::THauptfenster(QWidget *Parent)
     setWindowTitle(QString::fromUtf8(constants::WindowCaption.data(),
                                      qsizetype(constants::WindowCaption.size())));
 
-    connect(ui->LB_Tervun, &TLabel::clicked, this, [this] { LB_TervunClick(ui->LB_Tervun); });
-    connect(ui->LB_TervunMSG, &TLabel::clicked, this,
-            [this] { LB_TervunMSGClick(ui->LB_TervunMSG); });
-    connect(ui->LB_Wipe, &TLabel::clicked, this, [this] { LB_WipeClick(ui->LB_Wipe); });
-    connect(ui->LB_PGen, &TLabel::clicked, this, [this] { LB_PGenClick(ui->LB_PGen); });
-    connect(ui->LB_Einstellungen, &TLabel::clicked, this,
-            [this] { LB_EinstellungenClick(ui->LB_Einstellungen); });
-    connect(ui->IInfo, &TImage::clicked, this, [this] { IInfoClick(ui->IInfo); });
-    connect(ui->ILogo_NS, &TImage::clicked, this, [this] { ILogo_NSClick(ui->ILogo_NS); });
-    connect(ui->IUpdateInfo, &TImage::clicked, this, [this] { ILogo_NSClick(ui->IUpdateInfo); });
-
-    struct HoverBinding {
-        TLabel *Label;
-        void (THauptfenster::*Enter)(QObject *);
-        void (THauptfenster::*Leave)(QObject *);
-    };
-    const HoverBinding Hovers[] = {
-        {ui->LB_Tervun, &THauptfenster::LB_TervunMouseEnter, &THauptfenster::LB_TervunMouseLeave},
-        {ui->LB_TervunMSG, &THauptfenster::LB_TervunMSGMouseEnter,
-         &THauptfenster::LB_TervunMSGMouseLeave},
-        {ui->LB_Wipe, &THauptfenster::LB_WipeMouseEnter, &THauptfenster::LB_WipeMouseLeave},
-        {ui->LB_PGen, &THauptfenster::LB_PGenMouseEnter, &THauptfenster::LB_PGenMouseLeave},
-        {ui->LB_Einstellungen, &THauptfenster::LB_EinstellungenMouseEnter,
-         &THauptfenster::LB_EinstellungenMouseLeave},
-    };
-    for (const HoverBinding &Binding : Hovers) {
-        TLabel *Label = Binding.Label;
-        connect(Label, &TLabel::mouseEntered, this,
-                [this, Label, Enter = Binding.Enter] { (this->*Enter)(Label); });
-        connect(Label, &TLabel::mouseLeft, this,
-                [this, Label, Leave = Binding.Leave] { (this->*Leave)(Label); });
+    Ui::THauptfenster &F = *ui;
+    using W = THauptfenster;
+    SideMenu = {{
+        {F.Frame_Tervun1, F.BTervun, F.LB_Tervun, &W::LB_TervunClick, &W::LB_TervunMouseEnter,
+         &W::LB_TervunMouseLeave},
+        {F.Frame_TervunMSG1, F.BTervunMSG, F.LB_TervunMSG, &W::LB_TervunMSGClick,
+         &W::LB_TervunMSGMouseEnter, &W::LB_TervunMSGMouseLeave},
+        {F.Frame_Wipe1, F.BWipe, F.LB_Wipe, &W::LB_WipeClick, &W::LB_WipeMouseEnter,
+         &W::LB_WipeMouseLeave},
+        {F.Frame_PGen1, F.BPGen, F.LB_PGen, &W::LB_PGenClick, &W::LB_PGenMouseEnter,
+         &W::LB_PGenMouseLeave},
+        {F.Frame_Einstellungen1, F.BEinstellungen, F.LB_Einstellungen, &W::LB_EinstellungenClick,
+         &W::LB_EinstellungenMouseEnter, &W::LB_EinstellungenMouseLeave},
+        {F.Frame_Version1, nullptr, F.IInfo, &W::IInfoClick, nullptr, nullptr},
+    }};
+    for (const SideEntry &Entry : SideMenu) {
+        TClickable *Label = Entry.Label;
+        connect(Label, &TClickable::clicked, this,
+                [this, Label, Click = Entry.Click] { (this->*Click)(Label); });
+        if (auto *Hovered = qobject_cast<TLabel *>(Label)) {
+            connect(Hovered, &TLabel::mouseEntered, this,
+                    [this, Label, Enter = Entry.Enter] { (this->*Enter)(Label); });
+            connect(Hovered, &TLabel::mouseLeft, this,
+                    [this, Label, Leave = Entry.Leave] { (this->*Leave)(Label); });
+        }
     }
+    connect(F.ILogo_NS, &TImage::clicked, this, [this] { ILogo_NSClick(ui->ILogo_NS); });
+    connect(F.IUpdateInfo, &TImage::clicked, this, [this] { ILogo_NSClick(ui->IUpdateInfo); });
+
+    // By keyboard: the side menu first, then the update logo and icon, then the frame on
+    // screen; the form's order would put the frames amid the side menu.
+    QWidget *Previous = nullptr;
+    std::vector<TClickable *> Controls;
+    for (const SideEntry &Entry : SideMenu)
+        Controls.push_back(Entry.Label);
+    Controls.insert(Controls.end(), {F.ILogo_NS, F.IUpdateInfo});
+    for (TClickable *Control : Controls) {
+        Control->setKeyboardClickable(true);
+        if (Previous != nullptr)
+            setTabOrder(Previous, Control);
+        Previous = Control;
+    }
+    // As between the pages of a tab widget.
+    const auto StepKeys = [this](std::initializer_list<QKeySequence> Keys, int Step) {
+        for (const QKeySequence &Key : Keys)
+            connect(new QShortcut(Key, this), &QShortcut::activated, this,
+                    [this, Step] { StepFrame(Step); });
+    };
+    StepKeys({QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_Tab)}, 1);
+    StepKeys({QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)},
+             -1);
 
     FormCreate(this);
 }
@@ -152,9 +178,10 @@ void THauptfenster::FormCreate(QObject *Sender) {
                                          ui->Frame_Tervun1->ProgressPicture());
 
     // The file frame is the one shown first, so its side button is the highlighted one.
-    ui->BTervun->setPicture(ui->BOver->picture());
-    for (TImage *Button : {ui->BTervunMSG, ui->BWipe, ui->BEinstellungen, ui->BPGen})
-        Button->setPicture(ui->BOut->picture());
+    for (const SideEntry &Entry : SideMenu)
+        if (Entry.Button != nullptr)
+            Entry.Button->setPicture(
+                (&Entry == &SideMenu.front() ? ui->BOver : ui->BOut)->picture());
 
     // The update logo's words, left of its bar, in the language applied.
     QFont LogoFont(QStringLiteral("DejaVu Sans"));
@@ -189,13 +216,10 @@ void THauptfenster::FormShow(QObject *) {
 
     CheckTRVDllVersion();
 
-    // Every frame comes visible from its form; only the file frame stays.
-    ui->Frame_TervunMSG1->hide();
-    ui->Frame_Wipe1->hide();
-    ui->Frame_PGen1->hide();
-    ui->Frame_Einstellungen1->hide();
-    ui->Frame_Version1->hide();
-    FocusFirstControl(ui->Frame_Tervun1);
+    // Every frame comes visible from its form; only the file frame, the first, stays.
+    for (std::size_t I = 1; I < SideMenu.size(); ++I)
+        SideMenu[I].Frame->hide();
+    FocusFirstControl(SideMenu.front().Frame);
 
     // After the version test, so that only an engine it accepted gives its matrix.
     TFrame_Tervun *Trv = ui->Frame_Tervun1;
@@ -336,16 +360,17 @@ void THauptfenster::ShowProgramTexts() {
     ui->ILogo_NS->setCaption(
         QString::fromStdU16String(lang_texts::ProgramTextW(lang_texts::UpdateLogoCaption)));
     ui->Frame_Tervun1->ShowProgramTexts();
+    ui->Frame_TervunMSG1->ShowProgramTexts();
     ui->Frame_Wipe1->ShowProgramTexts();
+    ui->Frame_PGen1->ShowProgramTexts();
     ui->Frame_Version1->ShowUsageTerms();
     ShowVersionText();
 }
 
 void THauptfenster::EnableButtons(bool Enable) {
-    for (QWidget *Widget :
-         std::initializer_list<QWidget *>{ui->LB_Einstellungen, ui->LB_Tervun, ui->LB_TervunMSG,
-                                          ui->LB_Wipe, ui->LB_PGen, ui->ILogo_NS, ui->IInfo})
-        Widget->setEnabled(Enable);
+    for (const SideEntry &Entry : SideMenu)
+        Entry.Label->setEnabled(Enable);
+    ui->ILogo_NS->setEnabled(Enable);
 }
 
 void THauptfenster::FormResize(QObject *Sender) {
@@ -370,93 +395,116 @@ void THauptfenster::FormResize(QObject *Sender) {
     F.IBG_mu->setGeometry(F.IBG_mu->x(), F.IBG_lu->y(), F.IBG_mo->width(), F.IBG_mu->height());
 
     const QSize Panel = F.FramePanel->contentsRect().size();
-    for (TFrame *Frame :
-         std::initializer_list<TFrame *>{F.Frame_Tervun1, F.Frame_TervunMSG1, F.Frame_Wipe1,
-                                         F.Frame_PGen1, F.Frame_Einstellungen1, F.Frame_Version1}) {
-        Frame->resize(Panel);
-        Frame->FrameResize(Sender);
+    for (const SideEntry &Entry : SideMenu) {
+        Entry.Frame->resize(Panel);
+        Entry.Frame->FrameResize(Sender);
     }
 }
 
 void THauptfenster::AllButtonsOut() {
-    for (TImage *Button : {ui->BTervun, ui->BTervunMSG, ui->BWipe, ui->BPGen, ui->BEinstellungen})
-        Button->setPicture(ui->BOut->picture());
+    for (const SideEntry &Entry : SideMenu)
+        if (Entry.Button != nullptr)
+            Entry.Button->setPicture(ui->BOut->picture());
 }
 
-void THauptfenster::ShowFrame(TFrame *Frame, TImage *Button) {
-    if (!Frame->isHidden())
+const THauptfenster::SideEntry &THauptfenster::EntryOf(const TFrame *Frame) const {
+    return *std::find_if(SideMenu.begin(), SideMenu.end(),
+                         [Frame](const SideEntry &Entry) { return Entry.Frame == Frame; });
+}
+
+void THauptfenster::ShowFrame(const TFrame *Frame) {
+    const SideEntry &Entry = EntryOf(Frame);
+    if (!Entry.Frame->isHidden())
         return;
-    FadeIn(ui->FramePanel->contentsRect().width(), 0, 70, Frame);
+    FadeIn(ui->FramePanel->contentsRect().width(), 0, 70, Entry.Frame);
     AllButtonsOut();
-    if (Button != nullptr)
-        Button->setPicture(ui->BOver->picture());
+    if (Entry.Button != nullptr)
+        Entry.Button->setPicture(ui->BOver->picture());
 }
 
-void THauptfenster::Hover(TFrame *Frame, TImage *Button, bool Entered) {
+void THauptfenster::StepFrame(int Step) {
+    // Keys that come while a slide runs are dropped, as between the frames no frame is current.
+    if (Sliding > 0)
+        return;
+    const auto Visible = std::find_if(SideMenu.begin(), SideMenu.end(), [](const SideEntry &Entry) {
+        return !Entry.Frame->isHidden();
+    });
+    if (Visible == SideMenu.end())
+        return;
+    const auto Count = std::ptrdiff_t(SideMenu.size());
+    const SideEntry &Next =
+        SideMenu[std::size_t(((Visible - SideMenu.begin()) + Step + Count) % Count)];
+    // Locked with the side menu during a long operation.
+    if (Next.Label->isEnabled())
+        (this->*Next.Click)(Next.Label);
+}
+
+void THauptfenster::Hover(const TFrame *Frame, bool Entered) {
+    const SideEntry &Entry = EntryOf(Frame);
     if (Entered)
-        Button->setPicture(ui->BOver->picture());
-    else if (Frame->isHidden())
-        Button->setPicture(ui->BOut->picture());
+        Entry.Button->setPicture(ui->BOver->picture());
+    else if (Entry.Frame->isHidden())
+        Entry.Button->setPicture(ui->BOut->picture());
 }
 
+// The handlers the form binds; each names its frame, the table does the rest.
 void THauptfenster::LB_TervunClick(QObject *) {
-    ShowFrame(ui->Frame_Tervun1, ui->BTervun);
+    ShowFrame(ui->Frame_Tervun1);
 }
 void THauptfenster::LB_TervunMSGClick(QObject *) {
-    ShowFrame(ui->Frame_TervunMSG1, ui->BTervunMSG);
+    ShowFrame(ui->Frame_TervunMSG1);
 }
 void THauptfenster::LB_WipeClick(QObject *) {
-    ShowFrame(ui->Frame_Wipe1, ui->BWipe);
+    ShowFrame(ui->Frame_Wipe1);
 }
 void THauptfenster::LB_PGenClick(QObject *) {
-    ShowFrame(ui->Frame_PGen1, ui->BPGen);
+    ShowFrame(ui->Frame_PGen1);
 }
 void THauptfenster::LB_EinstellungenClick(QObject *) {
-    ShowFrame(ui->Frame_Einstellungen1, ui->BEinstellungen);
+    ShowFrame(ui->Frame_Einstellungen1);
 }
 void THauptfenster::IInfoClick(QObject *) {
-    ShowFrame(ui->Frame_Version1, nullptr);
+    ShowFrame(ui->Frame_Version1);
 }
 
 void THauptfenster::LB_TervunMouseEnter(QObject *) {
-    Hover(ui->Frame_Tervun1, ui->BTervun, true);
+    Hover(ui->Frame_Tervun1, true);
 }
 void THauptfenster::LB_TervunMouseLeave(QObject *) {
-    Hover(ui->Frame_Tervun1, ui->BTervun, false);
+    Hover(ui->Frame_Tervun1, false);
 }
 void THauptfenster::LB_TervunMSGMouseEnter(QObject *) {
-    Hover(ui->Frame_TervunMSG1, ui->BTervunMSG, true);
+    Hover(ui->Frame_TervunMSG1, true);
 }
 void THauptfenster::LB_TervunMSGMouseLeave(QObject *) {
-    Hover(ui->Frame_TervunMSG1, ui->BTervunMSG, false);
+    Hover(ui->Frame_TervunMSG1, false);
 }
 void THauptfenster::LB_WipeMouseEnter(QObject *) {
-    Hover(ui->Frame_Wipe1, ui->BWipe, true);
+    Hover(ui->Frame_Wipe1, true);
 }
 void THauptfenster::LB_WipeMouseLeave(QObject *) {
-    Hover(ui->Frame_Wipe1, ui->BWipe, false);
+    Hover(ui->Frame_Wipe1, false);
 }
 void THauptfenster::LB_PGenMouseEnter(QObject *) {
-    Hover(ui->Frame_PGen1, ui->BPGen, true);
+    Hover(ui->Frame_PGen1, true);
 }
 void THauptfenster::LB_PGenMouseLeave(QObject *) {
-    Hover(ui->Frame_PGen1, ui->BPGen, false);
+    Hover(ui->Frame_PGen1, false);
 }
 void THauptfenster::LB_EinstellungenMouseEnter(QObject *) {
-    Hover(ui->Frame_Einstellungen1, ui->BEinstellungen, true);
+    Hover(ui->Frame_Einstellungen1, true);
 }
 void THauptfenster::LB_EinstellungenMouseLeave(QObject *) {
-    Hover(ui->Frame_Einstellungen1, ui->BEinstellungen, false);
+    Hover(ui->Frame_Einstellungen1, false);
 }
 
 void THauptfenster::FadeIn(int32_t Start, int32_t End, int32_t Step, TFrame *Frame) {
+    const QScopedValueRollback<int> Running(Sliding, Sliding + 1);
     Ui::THauptfenster &F = *ui;
     const int PanelWidth = F.FramePanel->contentsRect().width();
-    for (TFrame *Visible :
-         std::initializer_list<TFrame *>{F.Frame_Tervun1, F.Frame_TervunMSG1, F.Frame_Wipe1,
-                                         F.Frame_PGen1, F.Frame_Einstellungen1, F.Frame_Version1})
-        if (!Visible->isHidden())
-            FadeOut(0, PanelWidth, 90, Visible);
+    for (const SideEntry &Entry : SideMenu)
+        if (!Entry.Frame->isHidden())
+            FadeOut(0, PanelWidth, 90, Entry.Frame);
     platform::Sleep(250);
 
     // The running width starts at -1: nothing of the frame is to be seen yet.

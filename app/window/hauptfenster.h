@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@ class THauptfenster;
 
 class TFrame;
 class TFrame_Einstellungen;
+class TClickable;
+class TImage;
 
 class THauptfenster : public QWidget {
     Q_OBJECT
@@ -79,10 +82,29 @@ protected:
     void resizeEvent(QResizeEvent *Event) override;
 
 private:
-    void ShowFrame(TFrame *Frame, class TImage *Button);
-    void Hover(TFrame *Frame, class TImage *Button, bool Entered);
+    using Handler = void (THauptfenster::*)(QObject *);
+    // One frame, the side button that shows it highlighted and the control whose click brings
+    // it, with that control's handlers. The version frame has no button and no hover.
+    struct SideEntry {
+        TFrame *Frame;
+        TImage *Button;
+        TClickable *Label;
+        Handler Click;
+        Handler Enter;
+        Handler Leave;
+    };
+
+    const SideEntry &EntryOf(const TFrame *Frame) const;
+    void ShowFrame(const TFrame *Frame);
+    void Hover(const TFrame *Frame, bool Entered);
+    // Shows the frame Step places after the one on screen in the side menu's order, round.
+    void StepFrame(int Step);
 
     std::unique_ptr<Ui::THauptfenster> ui;
+    // The six frames in the side menu's order, which is also the order they are laid out in.
+    std::array<SideEntry, 6> SideMenu{};
+    // How many slides run, one inside another when a click comes during a slide.
+    int Sliding = 0;
     bool Shown = false;
     std::string EngineVersion = "n/a";
 };

@@ -93,7 +93,7 @@ TEST_P(LanguageModule, OtherIdsHaveNone) {
                        601,
                        703,
                        799,
-                       802,
+                       808,
                        809,
                        818,
                        823,
