@@ -67,7 +67,10 @@ public:
             reason_ = std::string("cannot mount a ") + fs_name(kind) +
                       " image here (needs root and the kernel's " + driver + " driver)";
             return;
-        } else if (fat && run("fusefat -o rw+ " + image_ + " " + dir_)) {
+            // fusefat single-threaded: its threaded mode lets parallel writers hand one cluster to
+            // a folder and a file at once (a file read back as folder entries), a driver fault that
+            // would fail the parallel tests at random.
+        } else if (fat && run("fusefat -s -o rw+ " + image_ + " " + dir_)) {
             unmount_ = "fusermount -u " + dir_;
         } else if (!fat && ::geteuid() == 0 && attach_loop() &&
                    run("mount.exfat-fuse " + loop_ + " " + dir_)) {
