@@ -9,7 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace tervun_testing {
@@ -65,7 +67,10 @@ public:
             reason_ = std::string("cannot mount a ") + fs_name(kind) +
                       " image here (needs root and the kernel's " + driver + " driver)";
             return;
-        } else if (fat && run("fusefat -o rw+ " + image_ + " " + dir_)) {
+            // fusefat single-threaded: its threaded mode lets parallel writers hand one cluster to
+            // a folder and a file at once (a file read back as folder entries), a driver fault that
+            // would fail the parallel tests at random.
+        } else if (fat && run("fusefat -s -o rw+ " + image_ + " " + dir_)) {
             unmount_ = "fusermount -u " + dir_;
         } else if (!fat && ::geteuid() == 0 && attach_loop() &&
                    run("mount.exfat-fuse " + loop_ + " " + dir_)) {
@@ -98,6 +103,24 @@ public:
     RemovableFs kind() const { return kind_; }
     // The image file, whose bytes hold what the file system left on its device.
     const std::string &image() const { return image_; }
+
+    // Fails every request still waiting on a FUSE mount's driver, so that no process hangs on
+    // a driver that stopped answering; the mount is of no further use. False where it is no
+    // FUSE mount or the connection cannot be reached.
+    bool abort_fuse() {
+        struct stat st {};
+        const std::string control = base_ + "/fusectl";
+        if (unmount_.rfind("fusermount", 0) != 0 || ::stat(dir_.c_str(), &st) != 0 ||
+            !std::filesystem::create_directory(control) ||
+            ::mount("fusectl", control.c_str(), "fusectl", 0, nullptr) != 0)
+            return false;
+        const bool aborted =
+            bool(std::ofstream(control + "/" + std::to_string(minor(st.st_dev)) + "/abort")
+                 << 1 << std::flush);
+        ::umount2(control.c_str(), MNT_DETACH);
+        std::filesystem::remove(control);
+        return aborted;
+    }
 
     // Ends the mount early, so that every write has reached the image; true when it ended.
     bool unmount() {
@@ -142,6 +165,34 @@ private:
     bool mounted_ = false;
     std::string reason_;
     std::string base_, image_, dir_, loop_, unmount_;
+};
+
+// A second mount point of a folder, for as long as the object lives (needs CAP_SYS_ADMIN).
+// Where it cannot be made, made() is false and skip_reason() says why.
+class BindMount {
+public:
+    BindMount(const std::string &folder, const std::string &at) : at_(at) {
+        std::error_code ec;
+        std::filesystem::create_directory(at_, ec);
+        made_ = ::mount(folder.c_str(), at_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount() {
+        if (made_)
+            ::umount2(at_.c_str(), MNT_DETACH);
+        std::error_code ec;
+        std::filesystem::remove(at_, ec);
+    }
+    BindMount(const BindMount &) = delete;
+    BindMount &operator=(const BindMount &) = delete;
+
+    bool made() const { return made_; }
+    std::string skip_reason() const {
+        return "cannot bind-mount a folder here (needs CAP_SYS_ADMIN)";
+    }
+
+private:
+    std::string at_;
+    bool made_ = false;
 };
 
 } // namespace tervun_testing

@@ -19,9 +19,9 @@ bool IsTrustedFile(const std::string &Path);
 // read.
 std::vector<std::string> ListFolder(const std::string &Folder, const char *Pattern);
 
-// True when both paths name one existing file: the same device and inode (links followed), or
-// names in one folder that differ in letter case alone where the file system takes them for
-// one name (FAT and exFAT, also through FUSE, and casefolded ext4 folders).
+// True when both paths name one existing file: the same device and inode, links followed and
+// every component spelled as its folder lists it (through FUSE, FAT and exFAT give each
+// spelling an inode of its own), whatever the letter case and mount point of each path.
 bool SameFile(const std::string &First, const std::string &Second);
 
 // The process's current directory as the system reports it (no delimiter added).

@@ -64,6 +64,22 @@ TEST_P(FileQueryOn, CaseVariantsAreOneFile) {
     EXPECT_FALSE(platform::SameFile(path("src.bin"), path("sub/SRC.BIN")));
 }
 
+// Each spelling of a folder has an inode of its own there too, and a second mount point of the
+// folder shares none of them.
+TEST_P(FileQueryOn, CaseVariantsThroughAnotherMountPointAreOneFile) {
+    tervun_testing::BindMount Bind(Fs.path(), Fs.path() + "/../bind");
+    if (!Bind.made())
+        GTEST_SKIP() << Bind.skip_reason();
+    const std::string Other = Fs.path() + "/../bind/";
+    std::filesystem::create_directory(path("dir"));
+    for (const char *Name : {"dir/x", "dir/y"})
+        std::ofstream(path(Name)) << "x";
+    EXPECT_TRUE(platform::SameFile(path("DIR/x"), Other + "dir/X"));
+    EXPECT_TRUE(platform::SameFile(Other + "dir/X", path("DIR/x")));
+    EXPECT_TRUE(platform::SameFile(Other + "Dir/x", path("dir/X")));
+    EXPECT_FALSE(platform::SameFile(path("DIR/x"), Other + "dir/Y"));
+}
+
 INSTANTIATE_TEST_SUITE_P(, FileQueryOn,
                          ::testing::Values(tervun_testing::RemovableFs::fat,
                                            tervun_testing::RemovableFs::exfat),

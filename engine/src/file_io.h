@@ -75,9 +75,9 @@ public:
     AtomicOutput(const AtomicOutput &) = delete;
     AtomicOutput &operator=(const AtomicOutput &) = delete;
 
-    // Checks the target against the source (also through links and other spellings, letter case
-    // included where the file system takes both spellings for one name) and opens the target's
-    // folder; creates nothing yet. The cleanup of leftovers spares the source and the target.
+    // Checks the target against the source (also through links, other spellings and other
+    // mount points) and opens the target's folder; creates nothing yet. The cleanup of
+    // leftovers spares the source and the target.
     IoError prepare(const std::string &target, const FileId &source,
                     const std::string &source_path = {});
     // Creates the new file in the folder that prepare() opened.

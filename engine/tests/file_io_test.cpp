@@ -181,9 +181,9 @@ protected:
     std::string path(const std::string &name) const {
         return image ? image->path() + "/" + name : dir.path(name);
     }
-    std::set<std::string> entries() const {
+    std::set<std::string> entries(const std::string &folder = "") const {
         std::set<std::string> out;
-        for (const auto &e : std::filesystem::directory_iterator(path("")))
+        for (const auto &e : std::filesystem::directory_iterator(path(folder)))
             out.insert(e.path().filename().string());
         return out;
     }
@@ -227,6 +227,34 @@ TEST_P(LeftoverCleanup, SparesTheOperationsOwnFilesAndLockedOnes) {
     ASSERT_FALSE(next.prepare(path("other"), FileId{}));
     ASSERT_FALSE(next.create());
     EXPECT_EQ(entries(), (std::set<std::string>{next.temp_name()}));
+}
+
+// Through FUSE a lock taken under another spelling of the name or of the folder lies on an
+// inode of its own, out of sight of the cleanup's probes: such a leftover is kept all the same.
+TEST_P(LeftoverCleanup, SparesALeftoverLockedUnderAnotherSpelling) {
+    if (!image)
+        GTEST_SKIP() << "letter case makes other files here";
+    std::filesystem::create_directory(path("dir"));
+    const std::string hex = ".0123456789abcdef.tmp", HEX = ".0123456789ABCDEF.TMP";
+    for (const std::string &name : {".a" + hex, ".b" + hex, ".c" + hex})
+        write_file(path("dir/" + name), "left over");
+    for (const auto &[other, kind] :
+         std::vector<std::pair<std::string, Lock>>{{"DIR/.a" + hex, Lock::flock},
+                                                   {"dir/.B" + HEX, Lock::fcntl},
+                                                   {"Dir/.C" + HEX, Lock::ofd}}) {
+        SCOPED_TRACE(other);
+        LockHolder holder({{path(other), kind}});
+        ASSERT_TRUE(holder.held());
+        AtomicOutput out(AtomicOutput::Naming::named);
+        ASSERT_FALSE(out.prepare(path("dir/other"), FileId{}));
+        ASSERT_FALSE(out.create());
+        EXPECT_EQ(entries("dir"),
+                  (std::set<std::string>{".a" + hex, ".b" + hex, ".c" + hex, out.temp_name()}));
+    }
+    AtomicOutput next(AtomicOutput::Naming::named);
+    ASSERT_FALSE(next.prepare(path("dir/other"), FileId{}));
+    ASSERT_FALSE(next.create());
+    EXPECT_EQ(entries("dir"), (std::set<std::string>{next.temp_name()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(, LeftoverCleanup,

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,6 +178,101 @@ TEST_P(RemovableFsEngine, ACaseVariantOfTheSourceIsTheSource) {
     EXPECT_EQ(read_file(path("in.trv")), sealed);
     EXPECT_EQ(entries(fs.path()), (std::set<std::string>{"src.bin", "in.trv", "sub"}));
     EXPECT_EQ(entries(path("sub")), (std::set<std::string>{"a.bin"}));
+}
+
+// Through FUSE every spelling of a folder has an inode of its own too, and a second mount
+// point of the same folder shares none of them: only paths spelled as the folders list them
+// meet the source's inode.
+TEST_P(RemovableFsEngine, ACaseVariantThroughAnotherMountPointIsTheSource) {
+    tervun_testing::BindMount bind(fs.path(), fs.path() + "/../bind");
+    if (!bind.made())
+        GTEST_SKIP() << bind.skip_reason();
+    const std::string mnt = fs.path() + "/", other = fs.path() + "/../bind/";
+    std::filesystem::create_directory(path("dir"));
+    write_file(path("dir/x"), "plain");
+    ASSERT_EQ(encrypt(path("dir/x"), path("dir/in.trv")).status, Status::ok);
+    const std::string sealed = read_file(path("dir/in.trv"));
+    Quick q;
+    for (const auto &[from, to] : std::vector<std::pair<std::string, std::string>>{
+             {mnt + "DIR/x", other + "dir/X"},
+             {other + "dir/X", mnt + "DIR/x"},
+             {other + "Dir/x", mnt + "dir/X"},
+             {mnt + "DIR/in.trv", other + "dir/IN.TRV"},
+             {other + "dir/IN.trv", mnt + "DIR/in.trv"}}) {
+        SCOPED_TRACE(from + " -> " + to);
+        const Outcome o = from.ends_with(".trv") || from.ends_with(".TRV")
+                              ? decrypt_file(from, to, secrets(), q)
+                              : encrypt(from, to);
+        EXPECT_EQ(o.status, Status::same_file) << o.message;
+        EXPECT_EQ(read_file(path("dir/x")), "plain");
+        EXPECT_EQ(read_file(path("dir/in.trv")), sealed);
+        EXPECT_EQ(entries(path("dir")), (std::set<std::string>{"x", "in.trv"}));
+    }
+    // Another file under another spelling is still written.
+    ASSERT_EQ(encrypt(mnt + "DIR/x", other + "dir/x.trv").status, Status::ok);
+    EXPECT_EQ(entries(path("dir")), (std::set<std::string>{"x", "in.trv", "x.trv"}));
+}
+
+// Eight engines at once in one folder, half of them spelling it another way: each run's
+// temporary file is seen, and held, by every other run under the spelling the folder lists.
+// A driver that stops answering fails the test instead of hanging the suite.
+TEST_P(RemovableFsEngine, EightEnginesUnderTwoSpellingsOfOneFolder) {
+    constexpr int kEngines = 8, kRounds = 10;
+    std::filesystem::create_directory(path("dir"));
+    std::vector<std::string> plain;
+    for (int k = 0; k < kEngines; ++k) {
+        plain.push_back(random_bytes(96 * 1024 + k));
+        write_file(path("dir/plain" + std::to_string(k)), plain.back());
+    }
+    // Every child holds the pipe's writing end: the end of the file is the end of all of them.
+    int all_ended[2];
+    ASSERT_EQ(::pipe(all_ended), 0);
+    std::vector<pid_t> children;
+    for (int k = 0; k < kEngines; ++k) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(all_ended[0]);
+            const std::string folder = path(k % 2 ? "DIR/" : "dir/"), n = std::to_string(k);
+            int failed = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                const Outcome o =
+                    encrypt(folder + "plain" + n, folder + "sealed" + n + ".trv", 16 * 1024);
+                if (o.status != Status::ok && failed++ == 0)
+                    std::fprintf(stderr, "engine %d: %d %s\n", k, static_cast<int>(o.status),
+                                 o.message.c_str());
+            }
+            ::_exit(failed);
+        }
+        if (child > 0)
+            children.push_back(child);
+    }
+    ::close(all_ended[1]);
+    pollfd ended{all_ended[0], POLLIN, 0};
+    const bool in_time = ::poll(&ended, 1, 300 * 1000) == 1;
+    ::close(all_ended[0]);
+    if (!in_time) {
+        fs.abort_fuse();
+        for (const pid_t child : children)
+            ::kill(child, SIGKILL);
+    }
+    std::vector<int> failures;
+    for (const pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        failures.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    ASSERT_TRUE(in_time) << "the engines did not end within 5 minutes";
+    EXPECT_EQ(failures, std::vector<int>(kEngines, 0));
+    std::set<std::string> expected;
+    Quick q;
+    for (int k = 0; k < kEngines; ++k) {
+        const std::string n = std::to_string(k);
+        expected.insert({"plain" + n, "sealed" + n + ".trv"});
+        ASSERT_EQ(decrypt_file(path("dir/sealed" + n + ".trv"), path("check"), secrets(), q).status,
+                  Status::ok);
+        EXPECT_EQ(read_file(path("check")), plain[k]);
+    }
+    EXPECT_EQ(entries(path("dir")), expected);
 }
 
 // The temporary file stays locked until it has its name: another operation in the folder,

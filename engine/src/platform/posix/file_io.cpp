@@ -3,29 +3,27 @@
 // handle, so every later step sees the same folder.
 #include "file_io.h"
 
+#include "listed_spelling.h"
 #include "secure_memory.h"
 
 #include <sodium.h>
 
-#include <QString>
-
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
-#include <linux/fs.h>
 #include <linux/magic.h>
+#include <sstream>
 #include <string_view>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tervun_engine {
 
@@ -79,135 +77,13 @@ FileId id_of(const struct stat &st) {
     return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-// Equal but for letter case (Unicode's simple folding, as FAT and exFAT compare names); a name
-// that is no valid UTF-8 only equals itself.
-bool equal_case_blind(const std::string &a, const std::string &b) {
-    if (a == b)
-        return true;
-    const QString qa = QString::fromUtf8(a), qb = QString::fromUtf8(b);
-    return qa.toUtf8() == a.c_str() && qb.toUtf8() == b.c_str() &&
-           qa.compare(qb, Qt::CaseInsensitive) == 0;
-}
-
-// FUSE drivers of FAT and exFAT, by the subtype that the mount table shows ("fuse.fusefat").
-bool fuse_driver_folds_case(dev_t device) {
-    std::ifstream table("/proc/self/mountinfo");
-    const std::string numbers = std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    std::string line;
-    while (std::getline(table, line)) {
-        // "<id> <parent> <major:minor> <root> <mount point> <options> [<tags>] - <type> ..."
-        std::size_t at = line.find(' ');
-        at = at == std::string::npos ? at : line.find(' ', at + 1);
-        if (at == std::string::npos || line.compare(at + 1, numbers.size() + 1, numbers + " ") != 0)
-            continue;
-        const std::size_t dash = line.find(" - ");
-        if (dash == std::string::npos)
-            continue;
-        const std::size_t from = dash + 3, end = line.find(' ', from);
-        const std::string type = line.substr(from, end == std::string::npos ? end : end - from);
-        const std::size_t dot = type.find('.');
-        const std::string subtype = dot == std::string::npos ? "" : type.substr(dot + 1);
-        for (const char *fat : {"fusefat", "exfat", "vfat", "msdos"})
-            if (subtype == fat)
-                return true;
-    }
-    return false;
-}
-
-// File systems that take names differing only in letter case for one name: FAT and exFAT (in
-// the kernel or through FUSE) and an ext4 folder with the casefold attribute.
-bool folds_case(int dir_fd) {
-    struct statfs fs {};
-    if (::fstatfs(dir_fd, &fs) != 0)
-        return false;
-    if (fs.f_type == MSDOS_SUPER_MAGIC || fs.f_type == EXFAT_SUPER_MAGIC)
-        return true;
-    struct stat st {};
-    if (fs.f_type == FUSE_SUPER_MAGIC)
-        return ::fstat(dir_fd, &st) == 0 && fuse_driver_folds_case(st.st_dev);
-    int flags = 0;
-    return ::ioctl(dir_fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0;
-}
-
-// `name` opens a file although the folder lists no entry of that spelling: the file system
-// found the entry case-blind.
-bool opens_under_other_spelling(int dir_fd, const std::string &name) {
-    struct stat st {};
-    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    const int list_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (list_fd < 0)
-        return false;
-    DIR *dir = ::fdopendir(list_fd);
-    if (dir == nullptr) {
-        retry_close(list_fd);
-        return false;
-    }
-    bool listed = false;
-    while (const dirent *entry = ::readdir(dir))
-        listed = listed || name == entry->d_name;
-    ::closedir(dir);
-    return !listed;
-}
-
-std::string real_path(const std::string &path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
-// Two absolute paths, equal but for letter case, where the file system found the first
-// component that differs under `b`'s spelling although no entry is spelled so.
-bool first_difference_found_case_blind(const std::string &a, const std::string &b) {
-    std::size_t differs = 0;
-    while (differs < a.size() && differs < b.size() && a[differs] == b[differs])
-        ++differs;
-    const std::size_t slash = a.rfind('/', differs);
-    if (slash == std::string::npos)
-        return false;
-    const std::size_t end = b.find('/', slash + 1);
-    const std::string parent = slash == 0 ? "/" : b.substr(0, slash);
-    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool found = opens_under_other_spelling(
-        fd, b.substr(slash + 1, end == std::string::npos ? end : end - slash - 1));
-    retry_close(fd);
-    return found;
-}
-
-// The source and the target `name` in `dir_fd` (the folder `folder`) name one file where the
-// device and inode cannot tell: through FUSE, every spelling of a FAT or exFAT name has an
-// inode of its own. They lie in one folder under names equal but for letter case, and the file
-// system takes both for one name.
-bool one_name_case_blind(int dir_fd, const std::string &folder, const std::string &name,
-                         const std::string &source_path) {
-    std::string source_folder, source_name;
-    split_path(source_path, source_folder, source_name);
-    if (!equal_case_blind(source_name, name))
-        return false;
-    struct stat here {
-    }, there{};
-    if (::fstat(dir_fd, &here) != 0 || ::stat(source_folder.c_str(), &there) != 0 ||
-        here.st_dev != there.st_dev)
-        return false;
-    const bool folds = folds_case(dir_fd) || opens_under_other_spelling(dir_fd, name);
-    if (here.st_ino != there.st_ino) {
-        // Through FUSE the folder too may have an inode for each spelling.
-        const std::string a = real_path(source_folder), b = real_path(folder);
-        if (a.empty() || b.empty() ||
-            !(a == b ||
-              (equal_case_blind(a, b) && (folds || first_difference_found_case_blind(a, b)))))
-            return false;
-    }
-    return source_name == name || folds;
-}
-
 // What the cleanup leaves alone whatever its name: the operation's own source and target, by
 // identity, and by name where the file system cannot tell identity.
 struct Spared {
     FileId source, target;
     const std::string &source_name, &target_name;
     bool covers(const char *name, const struct stat &st) const {
+        using tervun_spelling::equal_case_blind;
         return is_file(st, source) || is_file(st, target) || equal_case_blind(name, source_name) ||
                equal_case_blind(name, target_name);
     }
@@ -254,6 +130,51 @@ void remove_if_stale(int dir_fd, const char *name, const Spared &spared) {
     retry_close(fd);
 }
 
+// The inodes of `device` that the system lists a lock on (flock, record and open-file-description
+// locks, of every process this one can see); false when the list cannot be read.
+bool locked_inodes(dev_t device, std::vector<uint64_t> &inodes) {
+    std::ifstream list("/proc/locks");
+    if (!list)
+        return false;
+    std::string line;
+    // "1: FLOCK  ADVISORY  WRITE 1234 00:2d:5 0 EOF", a waiting one with "->" after the number.
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        std::string word;
+        while (fields >> word) {
+            unsigned high = 0, low = 0;
+            unsigned long long inode = 0;
+            char end = 0;
+            if (std::sscanf(word.c_str(), "%x:%x:%llu%c", &high, &low, &inode, &end) == 3) {
+                if (::makedev(high, low) == device)
+                    inodes.push_back(inode);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+// Through FUSE a lock taken under another spelling of a leftover's name (or folder) lies on an
+// inode of its own, which the cleanup's probes under the listed spelling never see. There the
+// cleanup goes ahead only when every lock on the file system lies on one of the `names` as
+// the folder lists them; losing a leftover is cheap, losing a live writer's file is not.
+bool locks_all_seen(int dir_fd, const std::vector<std::string> &names) {
+    struct stat folder {};
+    std::vector<uint64_t> locked;
+    if (::fstat(dir_fd, &folder) != 0 || !locked_inodes(folder.st_dev, locked))
+        return false;
+    std::vector<uint64_t> seen;
+    for (const std::string &name : names) {
+        struct stat st {};
+        if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            seen.push_back(static_cast<uint64_t>(st.st_ino));
+    }
+    return std::all_of(locked.begin(), locked.end(), [&](uint64_t inode) {
+        return std::find(seen.begin(), seen.end(), inode) != seen.end();
+    });
+}
+
 // What a killed run of the engine left in the folder: a temporary file, named or linked
 // under its second name, that no process holds any more.
 void remove_stale_temp_files(int dir_fd, const Spared &spared) {
@@ -265,10 +186,15 @@ void remove_stale_temp_files(int dir_fd, const Spared &spared) {
         retry_close(list_fd);
         return;
     }
+    std::vector<std::string> names;
     while (const dirent *entry = ::readdir(dir))
         if (is_temp_name(entry->d_name))
-            remove_if_stale(dir_fd, entry->d_name, spared);
+            names.emplace_back(entry->d_name);
     ::closedir(dir);
+    if (names.empty() || (tervun_spelling::through_fuse(dir_fd) && !locks_all_seen(dir_fd, names)))
+        return;
+    for (const std::string &name : names)
+        remove_if_stale(dir_fd, name.c_str(), spared);
 }
 
 // A file system without permission bits (FAT, exFAT) cannot take the mode; the file is new
@@ -314,7 +240,8 @@ SourceFile::~SourceFile() {
 
 IoError SourceFile::open(const std::string &path) {
     // Non-blocking so that a FIFO cannot hang the call before we see what the file is.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    fd_ = ::open(tervun_spelling::listed_spelling(path, true).c_str(),
+                 O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR)
@@ -359,8 +286,10 @@ AtomicOutput::~AtomicOutput() {
 
 IoError AtomicOutput::prepare(const std::string &target, const FileId &source,
                               const std::string &source_path) {
+    // Spelled as listed, so that the target meets the source's inode and every other run's
+    // locks in the folder, whatever spelling and mount point each was given.
     std::string folder;
-    split_path(target, folder, name_);
+    split_path(tervun_spelling::listed_spelling(target, false), folder, name_);
     source_ = source;
     if (!source_path.empty()) {
         std::string source_folder;
@@ -377,11 +306,15 @@ IoError AtomicOutput::prepare(const std::string &target, const FileId &source,
         return {IoError::target_not_writable, err};
     }
 
-    // Following links: a link to the source, or the source under another spelling, is the source.
-    struct stat st {};
+    // Following links: a link to the source (its own path spelled as listed too) is the source.
+    struct stat st {
+    }, linked{};
     if (::fstatat(dir_fd_, name_.c_str(), &st, 0) == 0) {
-        if (static_cast<uint64_t>(st.st_dev) == source.device &&
-            static_cast<uint64_t>(st.st_ino) == source.inode)
+        if (is_file(st, source) ||
+            (::fstatat(dir_fd_, name_.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0 &&
+             S_ISLNK(linked.st_mode) &&
+             ::stat(tervun_spelling::listed_spelling(target, true).c_str(), &linked) == 0 &&
+             is_file(linked, source)))
             return {IoError::same_file, 0};
         if (S_ISDIR(st.st_mode))
             return {IoError::target_is_folder, 0};
@@ -391,8 +324,6 @@ IoError AtomicOutput::prepare(const std::string &target, const FileId &source,
     } else if (errno != ENOENT) {
         return {IoError::target_not_writable, errno};
     }
-    if (!source_path.empty() && one_name_case_blind(dir_fd_, folder, name_, source_path))
-        return {IoError::same_file, 0};
     return {};
 }
 
