@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -63,6 +64,7 @@ public:
         if (::geteuid() == 0 && kernel_has(driver) &&
             run("mount -t " + driver + " -o loop " + image_ + " " + dir_)) {
             unmount_ = "umount " + dir_;
+            kernel_loop_ = true;
         } else if (loop_only) {
             reason_ = std::string("cannot mount a ") + fs_name(kind) +
                       " image here (needs root and the kernel's " + driver + " driver)";
@@ -122,8 +124,19 @@ public:
         return aborted;
     }
 
-    // Ends the mount early, so that every write has reached the image; true when it ended.
+    // Ends the mount early, here and in every other mount namespace, so that every write has
+    // reached the image; true when it ended. A process that made itself a private mount
+    // namespace meanwhile (unshare -m) holds a copy of the mount, which keeps the file system
+    // alive after the umount here: it is flushed first, its mount point is then removed, which
+    // detaches those copies, and the kernel's loop device must have let go of the image.
     bool unmount() {
+        if (unmount_.empty())
+            return true;
+        bool flushed = false;
+        if (const int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+            flushed = ::syncfs(fd) == 0;
+            ::close(fd);
+        }
         // A FUSE daemon may still hold the mount for a moment after the last file closed.
         for (int attempt = 0; attempt < 50 && !unmount_.empty(); ++attempt) {
             if (run(unmount_))
@@ -131,7 +144,10 @@ public:
             else
                 ::usleep(100000);
         }
-        return unmount_.empty();
+        if (!unmount_.empty())
+            return false;
+        const bool detached = ::rmdir(dir_.c_str()) == 0;
+        return flushed && detached && (!kernel_loop_ || image_released());
     }
 
 private:
@@ -154,6 +170,24 @@ private:
         std::getline(in, loop_);
         return !loop_.empty();
     }
+    // True once no loop device reads the image any more; the last copy of a mount lets go of
+    // it as it ends, which may take a moment.
+    bool image_released() const {
+        std::error_code ec;
+        const std::string image = std::filesystem::canonical(image_, ec).string();
+        for (int attempt = 0; attempt < 1500; ++attempt) {
+            bool held = false;
+            for (const auto &device : std::filesystem::directory_iterator("/sys/block", ec)) {
+                std::ifstream backing(device.path() / "loop" / "backing_file");
+                std::string file;
+                held = held || (std::getline(backing, file) && file == image);
+            }
+            if (!held)
+                return true;
+            ::usleep(20000);
+        }
+        return false;
+    }
     bool is_mount_point() const {
         struct stat inner {
         }, outer{};
@@ -163,6 +197,7 @@ private:
 
     RemovableFs kind_;
     bool mounted_ = false;
+    bool kernel_loop_ = false;
     std::string reason_;
     std::string base_, image_, dir_, loop_, unmount_;
 };

@@ -86,7 +86,8 @@ compare() {
         done
         for tool in "${order[@]}"; do
             rm -rf -- "$work/victims"
-            cp -r -- "$source" "$work/victims"
+            # A reflink copy (cp's default on btrfs and xfs) shares its blocks: no erase.
+            cp -r --reflink=never -- "$source" "$work/victims"
             sync
             local took
             took=$({ time run_tool "$tool" "$work/victims"/*; } 2>&1)

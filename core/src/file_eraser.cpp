@@ -308,10 +308,23 @@ std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *
     if (platform::keeps_old_copies(file)) {
         return kKeepsCopies;
     }
-    ProgressMeter meter(progress, pass_count, *size);
     // Where the data lies: a file cut and written again by another process has moved to other
     // blocks at the same size.
     std::optional<std::vector<platform::Extent>> extents = platform::physical_extents(file);
+    std::u16string current(path.substr(path.rfind(u'/') + 1));
+    // Where a rewrite may move the data all the same, a rewrite of the bytes it already holds
+    // shows it before the first pass has destroyed the only copy that could be erased.
+    if (extents && !extents->empty() && platform::extents_may_move(file)) {
+        if (const platform::OpenStatus rewritten =
+                platform::rewrite_extent_ends(opened, current, *extents);
+            rewritten != platform::OpenStatus::ok) {
+            return static_cast<std::int32_t>(rewritten);
+        }
+        if (!still_in_place(file, extents)) {
+            return kKeepsCopies;
+        }
+    }
+    ProgressMeter meter(progress, pass_count, *size);
 
     std::unique_ptr<std::uint8_t[]> storage;
     std::span<std::uint8_t> buffer;
@@ -356,7 +369,6 @@ std::int32_t erase(std::u16string_view path, std::int32_t passes, std::int32_t *
     }
     // The chosen name may have been given to another file while the passes ran; the names
     // drawn afterwards are the eraser's own.
-    std::u16string current(path.substr(path.rfind(u'/') + 1));
     if (!platform::names_file(opened.folder, opened.id, current)) {
         return kFailed;
     }

@@ -24,6 +24,7 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/inotify.h>
@@ -150,6 +151,15 @@ void count_writes(std::int64_t, std::span<const std::uint8_t> data) {
     bytes_written += static_cast<std::int64_t>(data.size());
 }
 
+struct Write {
+    std::int64_t offset;
+    std::string bytes;
+};
+std::vector<Write> writes;
+void record_write(std::int64_t offset, std::span<const std::uint8_t> data) {
+    writes.push_back({offset, std::string(data.begin(), data.end())});
+}
+
 class KeptCopiesEraser : public SmallBlocks {
 protected:
     void TearDown() override {
@@ -157,18 +167,29 @@ protected:
         SmallBlocks::TearDown();
     }
 
-    // The file system would keep the data wherever the eraser wrote: it writes nothing, says so
-    // (4), and the file stays as it was.
-    static void expect_refused(const fs::path &path) {
+    // How the eraser finds out: from the file system's type and the file's extents alone, or
+    // only by writing some of the file's bytes back over themselves.
+    enum class Found { without_writing, by_rewriting };
+
+    // The file system would keep the data wherever the eraser wrote: it writes no byte of a
+    // pass, says so (4), and the file stays as it was.
+    static void expect_refused(const fs::path &path, Found found = Found::without_writing) {
         SCOPED_TRACE(path.string());
         const std::string before = contents(path);
         struct stat old {};
         ASSERT_EQ(::stat(path.c_str(), &old), 0);
-        bytes_written = 0;
-        trvcore::platform::set_write_observer(&count_writes);
+        writes.clear();
+        trvcore::platform::set_write_observer(&record_write);
         EXPECT_EQ(erase(path, 3), 4);
         trvcore::platform::set_write_observer(nullptr);
-        EXPECT_EQ(bytes_written, 0);
+        EXPECT_EQ(writes.empty(), found == Found::without_writing) << writes.size() << " writes";
+        for (const Write &write : writes) {
+            if (before.compare(static_cast<std::size_t>(write.offset), write.bytes.size(),
+                               write.bytes) != 0) {
+                ADD_FAILURE() << "a write at " << write.offset << " changed the bytes there";
+                break;
+            }
+        }
         EXPECT_TRUE(contents(path) == before) << "the file's bytes changed";
         struct stat now {};
         ASSERT_EQ(::stat(path.c_str(), &now), 0);
@@ -177,9 +198,33 @@ protected:
     }
 };
 
+// FileEraser(path) in a child that runs as uid and gid 65534, whom permission bits bind; its
+// result, or -1 where the child could not drop root's rights.
+int erase_as_nobody(const fs::path &path) {
+    const std::u16string wide = path.u16string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(255);
+        ::_exit(FileEraser(wide.c_str(), 3, nullptr));
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) == 255)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+bool fiemap_shows_kept_copies(const fs::path &path) {
+    const trvcore::platform::File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return trvcore::platform::keeps_old_copies(file);
+}
+
 // btrfs copies every write to new blocks, unless the file has the no-copy-on-write attribute
-// and shares its blocks with no snapshot; a small file lies inline in its metadata. What is
-// erased leaves nothing of its data on the device.
+// and shares its blocks with no snapshot; a small file lies inline in its metadata. It also
+// copies, once, the extents older than the last snapshot of their subvolume, even after that
+// snapshot is deleted, when FIEMAP no longer shows them shared. What is erased leaves nothing
+// of its data on the device.
 TEST_F(KeptCopiesEraser, Btrfs) {
     MountedImage image(RemovableFs::btrfs);
     if (!image.mounted())
@@ -195,17 +240,41 @@ TEST_F(KeptCopiesEraser, Btrfs) {
     ASSERT_EQ(btrfs("snapshot " + (root / "Ablage").string() + " " + (root / "Sicherung").string()),
               0);
     write_marked_nocow(root / "Kontakte.db", "tag-nocow", 300 * 1024 + 7);
+    ASSERT_EQ(btrfs("create " + (root / "Archiv").string()), 0);
+    write_marked_nocow(root / "Archiv" / "Alt.db", "tag-old", 300 * 1024 + 1);
+    ASSERT_EQ(btrfs("snapshot " + (root / "Archiv").string() + " " + (root / "Stand").string()), 0);
+    ASSERT_EQ(btrfs("delete " + (root / "Stand").string()), 0);
+    ASSERT_EQ(btrfs("sync " + root.string()), 0); // until the snapshot's blocks are freed
+    ASSERT_FALSE(fiemap_shows_kept_copies(root / "Archiv" / "Alt.db"))
+        << "FIEMAP still shows the deleted snapshot";
+    write_marked_nocow(root / "Archiv" / "Neu.db", "tag-new", 300 * 1024 + 2);
 
     for (const char *name : {"Bericht.odt", "Notiz.txt", "Ablage/Konto.db"})
         expect_refused(root / name);
-    EXPECT_EQ(erase(root / "Kontakte.db", 3), 0);
-    EXPECT_FALSE(fs::exists(root / "Kontakte.db"));
+    expect_refused(root / "Archiv" / "Alt.db", Found::by_rewriting);
+    // Where the file cannot be read, the bytes to write back are unknown: no erase.
+    const fs::path unreadable = root / "Archiv" / "Eingang.log";
+    write_marked_nocow(unreadable, "tag-unread", 300 * 1024);
+    const std::string unread = contents(unreadable);
+    ASSERT_EQ(::chown(unreadable.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0200), 0);
+    ASSERT_EQ(::chmod(fs::path(root).parent_path().c_str(), 0711), 0);
+    EXPECT_EQ(erase_as_nobody(unreadable), 2);
+    EXPECT_TRUE(contents(unreadable) == unread);
+    fs::remove(unreadable);
+
+    for (const char *name : {"Kontakte.db", "Archiv/Neu.db"}) {
+        EXPECT_EQ(erase(root / name, 3), 0) << name;
+        EXPECT_FALSE(fs::exists(root / name)) << name;
+    }
     EXPECT_EQ(entries(root),
-              (std::set<std::string>{"Ablage", "Bericht.odt", "Notiz.txt", "Sicherung"}));
+              (std::set<std::string>{"Ablage", "Archiv", "Bericht.odt", "Notiz.txt", "Sicherung"}));
+    EXPECT_EQ(entries(root / "Archiv"), std::set<std::string>{"Alt.db"});
 
     ASSERT_TRUE(image.unmount());
     EXPECT_TRUE(image_holds(image.image(), "tag-cow-1\n")) << "the scan sees what is left";
     EXPECT_FALSE(image_holds(image.image(), "tag-nocow-"));
+    EXPECT_FALSE(image_holds(image.image(), "tag-new-"));
 }
 
 // xfs writes in place, but a block shared by a reflink copy is copied on write: neither the

@@ -98,6 +98,21 @@ std::optional<std::vector<Extent>> physical_extents(const File &file);
 // metadata (a small file inline on btrfs). False where it cannot tell.
 bool keeps_old_copies(const File &file);
 
+// True where overwriting a file may move its data although its extents show no sharing, so
+// that only a trial rewrite tells whether the passes would reach it: btrfs writes the extents
+// older than a subvolume's last snapshot to new blocks (even once that snapshot is deleted),
+// f2fs may write out of place, and so may a file system this code does not know. ext2/3/4 and
+// xfs write over unshared blocks in place.
+bool extents_may_move(const File &file);
+// Writes the first and the last block of each extent of the file opened as opened, named
+// name in its folder, back over itself with the bytes it holds, flushes once and sets the time
+// of the last change back: the content stays as it was, while a file system that copies on
+// write moves what was rewritten. It works through a second descriptor, which can read and has
+// no write-through: denied where the file cannot be read, failed where name no longer names
+// the file or a read, write or flush fails.
+OpenStatus rewrite_extent_ends(const OpenResult &opened, std::u16string_view name,
+                               const std::vector<Extent> &extents);
+
 // True while name in folder is the file id.
 bool names_file(const File &folder, const FileId &id, std::u16string_view name);
 // Renames from to to inside folder, both plain names, never replacing an existing entry. Where

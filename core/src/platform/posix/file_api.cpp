@@ -307,6 +307,53 @@ bool keeps_old_copies(const File &file) {
     return kept;
 }
 
+bool extents_may_move(const File &file) {
+    struct statfs fs {};
+    return ::fstatfs(file.native(), &fs) != 0 ||
+           (fs.f_type != EXT4_SUPER_MAGIC && fs.f_type != XFS_SUPER_MAGIC);
+}
+
+OpenStatus rewrite_extent_ends(const OpenResult &opened, std::u16string_view name,
+                               const std::vector<Extent> &extents) {
+    const auto native = native_path(name);
+    if (!native) {
+        return OpenStatus::failed;
+    }
+    // The erase has it open for writing already: EACCES says it may not be read.
+    const File file{::openat(opened.folder.native(), native->c_str(),
+                             O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW)};
+    if (!file.is_open()) {
+        return errno == EACCES ? OpenStatus::denied : OpenStatus::failed;
+    }
+    struct stat st {};
+    if (::fstat(file.native(), &st) != 0 ||
+        FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} !=
+            opened.id) {
+        return OpenStatus::failed;
+    }
+    const auto block = static_cast<std::uint64_t>(st.st_blksize > 0 ? st.st_blksize : 4096);
+    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(block);
+    const auto rewrite = [&](std::uint64_t offset) {
+        ssize_t n = 0;
+        do {
+            n = ::pread(file.native(), bytes.get(), block, static_cast<off_t>(offset));
+        } while (n < 0 && errno == EINTR);
+        // Nothing to read: preallocated beyond the end of the file, where no data lies.
+        return n == 0 || (n > 0 && write_at(file, static_cast<std::int64_t>(offset),
+                                            {bytes.get(), static_cast<std::size_t>(n)}) == n);
+    };
+    bool ok = true;
+    for (const Extent &e : extents) {
+        ok = ok && rewrite(e.logical) &&
+             (e.length <= block || rewrite(e.logical + e.length - block));
+    }
+    ok = ok && ::fdatasync(file.native()) == 0;
+    // Only the owner may set it; anyone else leaves the time of the rewrite.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    ::futimens(file.native(), times);
+    return ok ? OpenStatus::ok : OpenStatus::failed;
+}
+
 bool names_file(const File &folder, const FileId &id, std::u16string_view name) {
     const auto native = native_path(name);
     struct stat st {};
