@@ -7,6 +7,8 @@
 #ifndef TRVCORE_H
 #define TRVCORE_H
 
+#include "trv_matrix.h" /* TRV_MATRIX_BYTES_MAX, the largest matrix size */
+
 #include <stdint.h>
 
 #if defined(_WIN32)
@@ -17,7 +19,6 @@
 
 /* Fixed sizes in bytes. */
 #define TRV_MATRIX_BYTES_MIN 128        /* smallest matrix size; an unlisted size counts as this */
-#define TRV_MATRIX_BYTES_MAX 1024       /* largest matrix size */
 #define TRV_STDBUF_BYTES 1024           /* the built-in standard table */
 #define TRV_IV_BYTES 5000000            /* one IV stream */
 #define TRV_DATASHIFT_BYTES_MAX 5000000 /* most bytes that one data shift permutes */
