@@ -84,7 +84,7 @@ TEST_P(RemovableFsEraser, ErasesAndLeavesNoName) {
     const fs::path folder = image.path();
     write_noise(folder / "Geheim.txt", 300 * 1024 + 5, 'a');
     write_noise(folder / "bleibt.txt", 1000, 'b');
-    EXPECT_EQ(erase(folder / "Geheim.txt", 3), 0);
+    EXPECT_EQ(erase(folder / "Geheim.txt", 3), TRV_ERASE_OK);
     EXPECT_EQ(entries(folder), std::set<std::string>{"bleibt.txt"});
 }
 
@@ -103,7 +103,8 @@ TEST_P(RemovableFsEraser, EightErasersInOneFolder) {
             paths.push_back(folder / ("racer" + std::to_string(k) + ".bin"));
             write_noise(paths.back(), 20 * 1024 + k, static_cast<char>('a' + k));
         }
-        EXPECT_EQ(erase_helpers::erase_together(paths, 1), std::vector<int>(kErasers, 0));
+        EXPECT_EQ(erase_helpers::erase_together(paths, 1),
+                  std::vector<int>(kErasers, TRV_ERASE_OK));
         EXPECT_EQ(entries(folder), std::set<std::string>{});
     }
 }
@@ -166,7 +167,7 @@ protected:
         ASSERT_EQ(::stat(path.c_str(), &old), 0);
         bytes_written = 0;
         trvcore::platform::set_write_observer(&count_writes);
-        EXPECT_EQ(erase(path, 3), 4);
+        EXPECT_EQ(erase(path, 3), TRV_ERASE_KEEPS_COPIES);
         trvcore::platform::set_write_observer(nullptr);
         EXPECT_EQ(bytes_written, 0);
         EXPECT_TRUE(contents(path) == before) << "the file's bytes changed";
@@ -198,7 +199,7 @@ TEST_F(KeptCopiesEraser, Btrfs) {
 
     for (const char *name : {"Bericht.odt", "Notiz.txt", "Ablage/Konto.db"})
         expect_refused(root / name);
-    EXPECT_EQ(erase(root / "Kontakte.db", 3), 0);
+    EXPECT_EQ(erase(root / "Kontakte.db", 3), TRV_ERASE_OK);
     EXPECT_FALSE(fs::exists(root / "Kontakte.db"));
     EXPECT_EQ(entries(root),
               (std::set<std::string>{"Ablage", "Bericht.odt", "Notiz.txt", "Sicherung"}));
@@ -224,7 +225,7 @@ TEST_F(KeptCopiesEraser, XfsReflinks) {
 
     expect_refused(root / "Vertrag.pdf");
     expect_refused(root / "Kopie.pdf");
-    EXPECT_EQ(erase(root / "Kontakte.db", 3), 0);
+    EXPECT_EQ(erase(root / "Kontakte.db", 3), TRV_ERASE_OK);
     EXPECT_EQ(entries(root), (std::set<std::string>{"Kopie.pdf", "Vertrag.pdf"}));
 
     ASSERT_TRUE(image.unmount());
@@ -303,10 +304,10 @@ TEST_F(SmallBlocks, AFileCutByAnotherProcessIsNeverReportedErased) {
                 other == Other::nothing ||
                 (other == Other::cuts_and_rewrites && rewritten_in == started_in);
             if (same_blocks) {
-                EXPECT_EQ(result, 0);
+                EXPECT_EQ(result, TRV_ERASE_OK);
                 EXPECT_FALSE(fs::exists(path));
             } else {
-                EXPECT_EQ(result, 99);
+                EXPECT_EQ(result, TRV_ERASE_FAILED);
                 EXPECT_TRUE(fs::exists(path)) << "the file stays where it is";
                 EXPECT_LE(bytes_written, static_cast<std::int64_t>(kSize))
                     << "no pass after the one that moved the data";
