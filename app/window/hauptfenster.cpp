@@ -143,7 +143,7 @@ void THauptfenster::FormCreate(QObject *Sender) {
     // alone, modules come from ModuleDir.
     AppDir = platform::CurrentDirectory() + platform::PathDelimiter;
 
-    resize(900, 600);
+    resize(settings_file::DefaultClientWidth, settings_file::DefaultClientHeight);
     CentreOnScreen();
 
     // The erase frame's progress images have no pictures of their own: they take the file
