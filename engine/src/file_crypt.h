@@ -51,6 +51,10 @@ struct EncryptOptions {
     const KdfParams *kdf_override = nullptr;
 };
 
+// The words for a system error number, filled into the messages as their reason; the same words
+// as the program's for that error, or "Systemfehler N" where the engine has none of its own.
+std::string system_error_reason(int err);
+
 // Paths are UTF-8. The target appears only when the operation succeeded; the source is read only.
 Outcome encrypt_file(const std::string &source, const std::string &target, const Secrets &secrets,
                      const EncryptOptions &options, Observer &observer);
