@@ -2,9 +2,28 @@
 
 #include "platform/file_query.h"
 
+#include <utility>
+
 std::string AppDir;
-std::string ModuleDir = platform::ProgramFolder();
+
+namespace {
+
+std::string &ModuleFolder() {
+    static std::string Folder = platform::ProgramFolder();
+    return Folder;
+}
+
+} // namespace
+
+const std::string &ModuleDir() {
+    return ModuleFolder();
+}
+
+void SetModuleDir(std::string Folder) {
+    ModuleFolder() = std::move(Folder);
+}
 
 std::string ModuleFile(std::string_view Name) {
-    return ModuleDir.empty() ? std::string() : ModuleDir + std::string(Name);
+    const std::string &Folder = ModuleDir();
+    return Folder.empty() ? std::string() : Folder + std::string(Name);
 }

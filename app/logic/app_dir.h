@@ -11,9 +11,10 @@ extern std::string AppDir;
 
 // The running program's own folder (platform::ProgramFolder), followed by the delimiter; empty
 // when the system cannot tell. A module lying in the working directory, or anywhere else, is
-// never listed or loaded: the working directory may be any folder of downloads. Tests point it
-// at a folder of fixture modules.
-extern std::string ModuleDir;
+// never listed or loaded: the working directory may be any folder of downloads.
+const std::string &ModuleDir();
+// Tests point ModuleDir at a folder of fixture modules.
+void SetModuleDir(std::string Folder);
 
 // The full path of the module Name in ModuleDir; empty, which names no file, while ModuleDir is.
 std::string ModuleFile(std::string_view Name);
