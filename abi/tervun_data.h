@@ -3,6 +3,8 @@
 #ifndef TERVUN_DATA_H
 #define TERVUN_DATA_H
 
+#include "trv_matrix.h"
+
 #include <stddef.h>
 #include <stdint.h>
 #ifndef __cplusplus
@@ -14,19 +16,40 @@ extern "C" {
 #endif
 
 typedef struct TTervunData {
-    const char16_t *SourceFile; // 0
-    const char16_t *TargetFile; // 8
-    const char *Passphrase1;    // 16
-    const char *Passphrase2;    // 24
-    const char16_t *MatrixName; // 32
-    int32_t CipherRounds;       // 40
-    int32_t MatrixSize;         // 44
-    int32_t EngineParam1;       // 48
-    int32_t UseMMX;             // 52
-    int32_t EngineParam2;       // 56
-    uint8_t Matrix[1024];       // 60
-    uint8_t Reserved[4];        // 1084, never written by the program
+    const char16_t *SourceFile;           // 0
+    const char16_t *TargetFile;           // 8
+    const char *Passphrase1;              // 16
+    const char *Passphrase2;              // 24
+    const char16_t *MatrixName;           // 32
+    int32_t CipherRounds;                 // 40
+    int32_t MatrixSize;                   // 44
+    int32_t EngineParam1;                 // 48
+    int32_t UseMMX;                       // 52
+    int32_t EngineParam2;                 // 56
+    uint8_t Matrix[TRV_MATRIX_BYTES_MAX]; // 60
+    uint8_t Reserved[4];                  // 1084, never written by the program
 } TTervunData;
+
+/* The results of TervunEncode and TervunDecode. The program shows its own text for
+ * TERVUN_RESULT_OK, the engine's (TervunLastErrorMSG) for every result above
+ * TERVUN_RESULT_ABORTED, and nothing for TERVUN_RESULT_ABORTED and below. */
+enum TervunResult {
+    TERVUN_RESULT_OK = 0,
+    TERVUN_RESULT_ABORTED = 1, /* stopped on request */
+    TERVUN_RESULT_INVALID_CALL = 2,
+    TERVUN_RESULT_NO_PASSPHRASE = 3,
+    TERVUN_RESULT_SOURCE_ERROR = 4,
+    TERVUN_RESULT_TARGET_ERROR = 5,
+    TERVUN_RESULT_SAME_FILE = 6,
+    TERVUN_RESULT_WRITE_ERROR = 7,
+    TERVUN_RESULT_DISK_FULL = 8,
+    TERVUN_RESULT_NOT_OUR_FILE = 9,
+    TERVUN_RESULT_UNSUPPORTED_FORMAT = 10,
+    TERVUN_RESULT_HEADER_DAMAGED = 11,
+    TERVUN_RESULT_WRONG_KEY = 12,
+    TERVUN_RESULT_DATA_DAMAGED = 13,
+    TERVUN_RESULT_OUT_OF_MEMORY = 14
+};
 
 // The window handle handed to the engine is the calling frame's QWidget*, opaque here.
 typedef void *TRVWindowHandle;

@@ -32,7 +32,7 @@ void TFrame_Einstellungen::InitializeLanguage() {
     LangFiles.clear();
     const std::string Pattern = "lng.*" + std::string(platform::LibrarySuffix);
     // Only the program's own folder: a module in the working directory is not even tried.
-    for (const std::string &Name : platform::ListFolder(ModuleDir, Pattern.c_str())) {
+    for (const std::string &Name : platform::ListFolder(ModuleDir(), Pattern.c_str())) {
         if (lng_dll::LoadLngDll(Name.c_str()) == module_state::Ready) {
             const std::u16string DisplayName = lang_texts::GetLangTextW(lang_texts::LanguageName);
             if (!DisplayName.empty()) {

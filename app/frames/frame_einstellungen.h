@@ -18,7 +18,8 @@ public:
     explicit TFrame_Einstellungen(QWidget *Parent = nullptr);
     ~TFrame_Einstellungen() override;
 
-    Ui::TFrame_Einstellungen &form() const { return *ui; }
+    // The form itself, for the tests.
+    Ui::TFrame_Einstellungen &form() { return *ui; }
 
     void FrameResize(QObject *Sender) override;
     // Lists the language modules in ModuleDir under their display names; no module stays loaded.

@@ -20,7 +20,8 @@ public:
     explicit TFrame_PGen(QWidget *Parent = nullptr);
     ~TFrame_PGen() override;
 
-    Ui::TFrame_PGen &form() const { return *ui; }
+    // The form itself, for the tests.
+    Ui::TFrame_PGen &form() { return *ui; }
 
     void B_GenerateClick(QObject *Sender);
     // One try with the frame's current choices; true when every ticked class occurs.

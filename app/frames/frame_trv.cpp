@@ -8,6 +8,7 @@
 #include "logic/text_convert.h"
 #include "platform/file_query.h"
 #include "platform/message_box.h"
+#include "tervun_data.h"
 #include "ui_frame_trv.h"
 
 #include <QTimer>
@@ -199,14 +200,14 @@ void TFrame_Tervun::RunEngine(bool Encode) {
 
     const std::u16string Caption = ToUtf16(constants::_caption);
     const unsigned Style = platform::MB_OK | platform::MB_ICONINFORMATION;
-    if (Result == 0) {
+    if (Result == TERVUN_RESULT_OK) {
         platform::MessageBox(this,
                              lang_texts::FormatLangText(
                                  lang_texts::LangMessage(Encode ? lang_texts::FileEncryptedMessage
                                                                 : lang_texts::FileDecryptedMessage),
                                  EngineDataPAS.SourceFile),
                              Caption, Style);
-    } else if (Result > 1) {
+    } else if (Result > TERVUN_RESULT_ABORTED) {
         const char16_t *Text = TervunLastErrorMSG();
         platform::MessageBox(this, Text != nullptr ? std::u16string_view(Text) : u"", Caption,
                              Style);

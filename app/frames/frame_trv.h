@@ -35,7 +35,8 @@ public:
     explicit TFrame_Tervun(QWidget *Parent = nullptr);
     ~TFrame_Tervun() override;
 
-    Ui::TFrame_Tervun &form() const { return *ui; }
+    // The form itself, for the tests.
+    Ui::TFrame_Tervun &form() { return *ui; }
 
     void B_QuelldateiClick(QObject *Sender);
     void B_ZieldateiClick(QObject *Sender);

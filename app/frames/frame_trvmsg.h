@@ -19,7 +19,8 @@ public:
     explicit TFrame_TervunMSG(QWidget *Parent = nullptr);
     ~TFrame_TervunMSG() override;
 
-    Ui::TFrame_TervunMSG &form() const { return *ui; }
+    // The form itself, for the tests.
+    Ui::TFrame_TervunMSG &form() { return *ui; }
 
     // The memo emptied.
     void B_ClearClick(QObject *Sender);

@@ -16,7 +16,8 @@ public:
     explicit TFrame_Version(QWidget *Parent = nullptr);
     ~TFrame_Version() override;
 
-    Ui::TFrame_Version &form() const { return *ui; }
+    // The form itself, for the tests.
+    Ui::TFrame_Version &form() { return *ui; }
 
     void FrameResize(QObject *Sender) override;
     // Shows the usage terms in the applied language.

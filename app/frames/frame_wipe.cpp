@@ -158,11 +158,11 @@ void TFrame_Wipe::B_WipeFileClick(QObject *) {
 
         const std::u16string Path = Files.front().toStdU16String();
         const int32_t Result = FileEraser(Path.c_str(), PassCount, &FileProgress);
-        if (Result != 0)
-            window_link::Fehler(Result == 1   ? fehler::FileNotFound
-                                : Result == 2 ? fehler::FileNotAccessible
-                                : Result == 4 ? fehler::EraseKeepsCopies
-                                              : fehler::EraseFailed);
+        if (Result != TRV_ERASE_OK)
+            window_link::Fehler(Result == TRV_ERASE_NOT_FOUND      ? fehler::FileNotFound
+                                : Result == TRV_ERASE_DENIED       ? fehler::FileNotAccessible
+                                : Result == TRV_ERASE_KEEPS_COPIES ? fehler::EraseKeepsCopies
+                                                                   : fehler::EraseFailed);
 
         const double Percent = double(I + 1) * 100.0 / double(Count);
         SetWidth(F.I_Progress_All,

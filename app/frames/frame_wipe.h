@@ -36,7 +36,8 @@ public:
     explicit TFrame_Wipe(QWidget *Parent = nullptr);
     ~TFrame_Wipe() override;
 
-    Ui::TFrame_Wipe &form() const { return *ui; }
+    // The form itself, for the tests.
+    Ui::TFrame_Wipe &form() { return *ui; }
 
     void B_SelDateienClick(QObject *Sender);
     void B_WipeFileClick(QObject *Sender);

@@ -3,11 +3,16 @@
 #include "platform/file_query.h"
 
 #include <algorithm>
+#include <utility>
 
 std::string AppDir;
-std::string ModuleDir = platform::ProgramFolder();
 
 namespace {
+
+std::string &ModuleFolder() {
+    static std::string Folder = platform::ProgramFolder();
+    return Folder;
+}
 
 bool BareFileName(std::string_view Name) {
     return std::none_of(Name.begin(), Name.end(), [](char C) {
@@ -18,8 +23,17 @@ bool BareFileName(std::string_view Name) {
 
 } // namespace
 
+const std::string &ModuleDir() {
+    return ModuleFolder();
+}
+
+void SetModuleDir(std::string Folder) {
+    ModuleFolder() = std::move(Folder);
+}
+
 std::string ModuleFile(std::string_view Name) {
-    if (ModuleDir.empty() || !BareFileName(Name))
+    const std::string &Folder = ModuleDir();
+    if (Folder.empty() || !BareFileName(Name))
         return {};
-    return ModuleDir + std::string(Name);
+    return Folder + std::string(Name);
 }

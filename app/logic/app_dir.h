@@ -12,8 +12,9 @@ extern std::string AppDir;
 // The running program's own folder (platform::ProgramFolder), followed by the delimiter; empty
 // when the system cannot tell. A module or updater lying in the working directory, or anywhere
 // else, is never listed, loaded or run: the working directory may be any folder of downloads.
-// Tests point it at a folder of fixture modules.
-extern std::string ModuleDir;
+const std::string &ModuleDir();
+// Tests point ModuleDir at a folder of fixture modules.
+void SetModuleDir(std::string Folder);
 
 // The full path of the file Name (a module, the updater) in ModuleDir. Empty, which names no
 // file, while ModuleDir is, and for a Name that is no bare file name: one holding a "/", a zero

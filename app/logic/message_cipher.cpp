@@ -11,11 +11,13 @@
 
 namespace message_cipher {
 
+namespace {
+
+// The unit's state, rewritten by every operation and kept until the next one. Only the first
+// MatrixSize bytes of each take part in a result.
 uint8_t KeyMatrix[TRV_MATRIX_BYTES_MAX];
 uint8_t PassphraseMatrix[TRV_MATRIX_BYTES_MAX];
 uint8_t MessageCodeMatrix[TRV_MATRIX_BYTES_MAX];
-
-namespace {
 
 // A zeroed heap buffer of one operation; it may hold key stream or plaintext, so it is wiped
 // when released.
@@ -169,6 +171,10 @@ std::string DecodeMessage(const TTervunData &Data, std::string_view Block) {
     output.data()[n] = 0;
     const auto *text = reinterpret_cast<const char *>(output.data());
     return std::string(text, std::strlen(text));
+}
+
+KeyMatrices LastKeyMatrices() {
+    return {KeyMatrix, PassphraseMatrix, MessageCodeMatrix};
 }
 
 } // namespace message_cipher

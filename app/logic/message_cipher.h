@@ -31,11 +31,14 @@ inline constexpr MessageMarkerLines MessageMarkers{
     "-----------[end tervun message]-----------",
 };
 
-// Unit state, rewritten by every operation and kept until the next one. Only the first
-// MatrixSize bytes of each take part in a result.
-extern uint8_t KeyMatrix[TRV_MATRIX_BYTES_MAX];
-extern uint8_t PassphraseMatrix[TRV_MATRIX_BYTES_MAX];
-extern uint8_t MessageCodeMatrix[TRV_MATRIX_BYTES_MAX];
+// KeyMatrix, PassphraseMatrix and MessageCodeMatrix, the unit's state, as the last operation
+// left them; read-only, for the tests.
+struct KeyMatrices {
+    std::span<const uint8_t, TRV_MATRIX_BYTES_MAX> Key;
+    std::span<const uint8_t, TRV_MATRIX_BYTES_MAX> Passphrase;
+    std::span<const uint8_t, TRV_MATRIX_BYTES_MAX> Code;
+};
+KeyMatrices LastKeyMatrices();
 
 // Words that ByteCryptMMX processes for a length: length / 8 + 1, but exactly the words of a
 // whole IV stream for its length. Buffers handed to it hold 8 times that many bytes.

@@ -13,9 +13,12 @@ struct KeyRow {
 };
 
 constexpr KeyRow Keys[] = {
-    {"CLIENTHEIGHT", Key::ClientHeight, 600}, {"CLIENTWIDTH", Key::ClientWidth, 900},
-    {"CLIENTXPOS", Key::ClientXPos, 100},     {"CLIENTYPOS", Key::ClientYPos, 100},
-    {"CLIENTSTATE", Key::ClientState, 0},     {"CLIENTLANGUAGE", Key::ClientLanguage, 0},
+    {"CLIENTHEIGHT", Key::ClientHeight, DefaultClientHeight},
+    {"CLIENTWIDTH", Key::ClientWidth, DefaultClientWidth},
+    {"CLIENTXPOS", Key::ClientXPos, 100},
+    {"CLIENTYPOS", Key::ClientYPos, 100},
+    {"CLIENTSTATE", Key::ClientState, StateNormal},
+    {"CLIENTLANGUAGE", Key::ClientLanguage, 0},
 };
 
 // A number keeps its low 32 bits; one that does not fit in 64 bits is no whole number.

@@ -10,14 +10,26 @@
 
 namespace settings_file {
 
+// The window's standard client size: the first start's, and what a maximised window is saved as.
+inline constexpr int32_t DefaultClientWidth = 900;
+inline constexpr int32_t DefaultClientHeight = 600;
+
+// The numbers of ClientState, in the order of the component library's window states.
+enum WindowStateNumber : int32_t {
+    StateNormal = 0,
+    StateMinimised = 1,
+    StateMaximised = 2,
+    StateFullScreen = 3,
+};
+
 // The window's size, position, state and language as the settings file keeps them.
 struct TTRVINIData {
     int32_t ClientHeight = 0;
     int32_t ClientWidth = 0;
     int32_t ClientXPos = 0;
     int32_t ClientYPos = 0;
-    // 0 normal, 1 minimised, 2 maximised, 3 full screen.
-    int32_t ClientState = 0;
+    // A WindowStateNumber.
+    int32_t ClientState = StateNormal;
     // The bare file name of the language module.
     std::string ClientLanguage;
 };

@@ -54,7 +54,7 @@ struct TTervunDataFields {
     int32_t EngineParam1 = 0;
     int32_t UseMMX = 0;
     int32_t EngineParam2 = 0;
-    std::array<uint8_t, 1024> Matrix{};
+    std::array<uint8_t, TRV_MATRIX_BYTES_MAX> Matrix{};
 
     bool operator==(const TTervunDataFields &) const = default;
 };

@@ -1,10 +1,14 @@
 // The kept language texts, the one-argument format and the causes of file errors.
 #include "logic/lang_texts.h"
+#include "platform/dynamic_library.h"
 #include "platform/file_store.h"
+#include "tervun_data.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <string>
@@ -155,6 +159,57 @@ TEST_F(FileErrors, EveryCauseAFileOfTheProgramMeetsHasWordsInBothLanguages) {
         EXPECT_FALSE(English.starts_with(u"System error")) << Code;
         EXPECT_NE(German, English) << Code;
     }
+}
+
+// The crypt engine's messages speak of the same system errors, and of the same two refusals, as
+// the program's boxes do, in the same words: the tests' build of the engine, in both languages.
+TEST_F(DefaultLocale, TheEngineWordsTheProgramsErrorsInTheProgramsWords) {
+    platform::DynamicLibrary Engine;
+    ASSERT_TRUE(Engine.open(TERVUN_ENGINE_MODULE));
+    using TReason = const char16_t *(*)(int32_t);
+    const auto Reason = reinterpret_cast<TReason>(Engine.symbol("TervunTestSystemErrorReason"));
+    const auto Encode = reinterpret_cast<TTervunEncode>(Engine.symbol("TervunEncode"));
+    const auto LastError =
+        reinterpret_cast<TTervunLastErrorMSG>(Engine.symbol("TervunLastErrorMSG"));
+    ASSERT_TRUE(Reason && Encode && LastError);
+
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const QString Plain = Dir.filePath("plain");
+    QFile File(Plain);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly) && File.write("Inhalt") == 6);
+    File.close();
+    const std::u16string Source = Plain.toStdU16String();
+    const std::u16string Target = Dir.filePath("plain.trv").toStdU16String();
+    const auto Record = [&](const std::u16string &To, const char *Passphrase) {
+        TTervunData Data{};
+        Data.SourceFile = Source.c_str();
+        Data.TargetFile = To.c_str();
+        Data.Passphrase1 = Passphrase;
+        Data.Passphrase2 = "";
+        Data.MatrixName = u"";
+        Data.CipherRounds = 1;
+        Data.MatrixSize = 128;
+        Data.EngineParam2 = 5;
+        return Data;
+    };
+
+    for (const bool German : {true, false}) {
+        QLocale::setDefault(QLocale(German ? QLocale::German : QLocale::English));
+        SCOPED_TRACE(German ? "German" : "English");
+        // Every error the engine has words for, and one that neither has.
+        for (int Code : {ENOENT, EACCES, EPERM, EROFS, ENOSPC, EDQUOT, EFBIG, EIO, ENOTDIR,
+                         ENAMETOOLONG, ELOOP, EISDIR, ENOMEM, EDOM})
+            EXPECT_EQ(std::u16string(Reason(Code)), FileErrorText(Code)) << Code;
+
+        TTervunData Same = Record(Source, "geheim");
+        EXPECT_EQ(Encode(nullptr, &Same), TERVUN_RESULT_SAME_FILE);
+        EXPECT_EQ(std::u16string(LastError()), BuiltInProgramText(SameSourceAndTarget));
+        TTervunData Unkeyed = Record(Target, "");
+        EXPECT_EQ(Encode(nullptr, &Unkeyed), TERVUN_RESULT_NO_PASSPHRASE);
+        EXPECT_EQ(std::u16string(LastError()), BuiltInProgramText(PassphraseNeeded));
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdU16String(Target)));
 }
 
 } // namespace

@@ -93,7 +93,7 @@ TEST_F(LngBinding, ModulesInTheWorkingDirectoryAreNeverLoaded) {
     EXPECT_EQ(LoadLngDll("lng.english.so"), 1);
     EXPECT_EQ(LoadLngDll("lng.planted.so"), 1);
     // A program folder the system cannot tell loads nothing, not even by a relative path.
-    ModuleDir.clear();
+    SetModuleDir({});
     EXPECT_EQ(LoadLngDll("lng.german.so"), 1);
     for (const std::string &Path : Planted) {
         SCOPED_TRACE(Path);
@@ -103,7 +103,7 @@ TEST_F(LngBinding, ModulesInTheWorkingDirectoryAreNeverLoaded) {
 
     // The marker shows when the planted module does run: from the program's folder.
     const std::string Loaded = Program.installModule(FixturePath("planted"), "lng.planted.so");
-    ModuleDir = Program.path();
+    SetModuleDir(Program.path());
     EXPECT_EQ(LoadLngDll("lng.planted.so"), 3);
     EXPECT_TRUE(platform::FileExists(testsupport::PlantedMarker(Loaded)));
 }

@@ -459,9 +459,10 @@ TEST(MessageCipher, BlockMatchesLiteralKeySchedule) {
         EXPECT_EQ(EncodeMessage(*record, text), reference);
 
         const auto S = static_cast<std::size_t>(s.size);
-        EXPECT_EQ(0, std::memcmp(message_cipher::KeyMatrix, expected.key, 1024));
-        EXPECT_EQ(0, std::memcmp(message_cipher::PassphraseMatrix, expected.passphrase, S));
-        EXPECT_EQ(0, std::memcmp(message_cipher::MessageCodeMatrix, expected.code, S));
+        EXPECT_EQ(0, std::memcmp(message_cipher::LastKeyMatrices().Key.data(), expected.key, 1024));
+        EXPECT_EQ(0, std::memcmp(message_cipher::LastKeyMatrices().Passphrase.data(),
+                                 expected.passphrase, S));
+        EXPECT_EQ(0, std::memcmp(message_cipher::LastKeyMatrices().Code.data(), expected.code, S));
     }
 }
 
@@ -485,9 +486,10 @@ TEST_P(IVPrefix, BytesAndMatrixMatchTheFullFill) {
 
         ASSERT_TRUE(std::equal(iv.begin(), iv.begin() + n, full.begin()));
         ASSERT_TRUE(std::all_of(iv.begin() + n, iv.end(), [](uint8_t b) { return b == 0xEE; }));
-        EXPECT_EQ(0, std::memcmp(message_cipher::KeyMatrix, expected.key, 1024));
-        EXPECT_EQ(0, std::memcmp(message_cipher::PassphraseMatrix, expected.passphrase, S));
-        EXPECT_EQ(0, std::memcmp(message_cipher::MessageCodeMatrix, expected.code, S));
+        EXPECT_EQ(0, std::memcmp(message_cipher::LastKeyMatrices().Key.data(), expected.key, 1024));
+        EXPECT_EQ(0, std::memcmp(message_cipher::LastKeyMatrices().Passphrase.data(),
+                                 expected.passphrase, S));
+        EXPECT_EQ(0, std::memcmp(message_cipher::LastKeyMatrices().Code.data(), expected.code, S));
     }
 }
 

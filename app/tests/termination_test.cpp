@@ -101,7 +101,7 @@ bool ends_in_time(pid_t child, int &status) {
         result = tervun_dll::TervunEncode(nullptr, &data);
     });
     QApplication::exec();
-    ::_exit(result == 1 ? 0 : 10 + result);
+    ::_exit(result == TERVUN_RESULT_ABORTED ? 0 : 10 + result);
 }
 
 class Termination : public ::testing::TestWithParam<RemovableFs> {};

@@ -68,9 +68,9 @@ QString Kept16(int32_t Id) {
 
 // Every target, in the order the module is asked for the texts (404 twice: caption, then the
 // kept prefix).
-std::vector<Target> Targets(const THauptfenster &W) {
+std::vector<Target> Targets(THauptfenster &W) {
     Ui::THauptfenster &M = W.form();
-    const TFrame_Tervun &T = *M.Frame_Tervun1;
+    TFrame_Tervun &T = *M.Frame_Tervun1;
     const Ui::TFrame_Tervun &Trv = T.form();
     const Ui::TFrame_TervunMSG &Msg = M.Frame_TervunMSG1->form();
     const Ui::TFrame_Wipe &Wipe = M.Frame_Wipe1->form();
@@ -126,7 +126,7 @@ QString FixtureText(int32_t Id) {
 }
 
 // The language box stands 10 pixels right of its label.
-void VerifyLanguageBoxFollowsLabel(const THauptfenster &W) {
+void VerifyLanguageBoxFollowsLabel(THauptfenster &W) {
     const Ui::TFrame_Einstellungen &F = W.form().Frame_Einstellungen1->form();
     QCOMPARE(F.CB_Sprache->x(), F.L_Sprache->x() + F.L_Sprache->width() + 10);
 }

@@ -169,7 +169,7 @@ void THauptfenster::FormCreate(QObject *Sender) {
     // alone. Modules, the updater and the files the update check compares come from ModuleDir.
     AppDir = platform::CurrentDirectory() + platform::PathDelimiter;
 
-    resize(900, 600);
+    resize(settings_file::DefaultClientWidth, settings_file::DefaultClientHeight);
     CentreOnScreen();
 
     // The erase frame's progress images have no pictures of their own: they take the file
@@ -203,7 +203,7 @@ void THauptfenster::FormCreate(QObject *Sender) {
     FormResize(Sender);
 
     // The update check; synchronous, so the window appears once it has its answer.
-    if (update_check::CheckForUpdates(ModuleDir) != 0)
+    if (update_check::CheckForUpdates(ModuleDir()) != 0)
         ui->IUpdateInfo->setVisible(true);
 }
 

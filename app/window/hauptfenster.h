@@ -28,7 +28,8 @@ public:
     explicit THauptfenster(QWidget *Parent = nullptr);
     ~THauptfenster() override;
 
-    Ui::THauptfenster &form() const { return *ui; }
+    // The form itself, for the tests.
+    Ui::THauptfenster &form() { return *ui; }
     // The settings frame, whose language box the settings file reads and selects.
     TFrame_Einstellungen &SettingsFrame() const;
 

@@ -41,22 +41,22 @@ void ShowFileError(lang_texts::TextId What, const std::string &Path, int Cause) 
 
 int32_t StateNumber(Qt::WindowStates State) {
     if (State & Qt::WindowMinimized)
-        return 1;
+        return settings_file::StateMinimised;
     if (State & Qt::WindowFullScreen)
-        return 3;
+        return settings_file::StateFullScreen;
     if (State & Qt::WindowMaximized)
-        return 2;
-    return 0;
+        return settings_file::StateMaximised;
+    return settings_file::StateNormal;
 }
 
 // A number outside the four states counts as the normal state.
 Qt::WindowState WindowStateOf(int32_t Number) {
     switch (Number) {
-    case 1:
+    case settings_file::StateMinimised:
         return Qt::WindowMinimized;
-    case 2:
+    case settings_file::StateMaximised:
         return Qt::WindowMaximized;
-    case 3:
+    case settings_file::StateFullScreen:
         return Qt::WindowFullScreen;
     default:
         return Qt::WindowNoState;
@@ -161,13 +161,13 @@ bool StoreSettings(const std::string &Path, int &Cause) {
     INIData.ClientXPos = W.x();
     INIData.ClientYPos = W.y();
     INIData.ClientState = StateNumber(W.windowState());
-    if (INIData.ClientState == 2) {
+    if (INIData.ClientState == settings_file::StateMaximised) {
         // A maximised window comes back as a normal one of the standard size.
-        INIData.ClientHeight = 600;
-        INIData.ClientWidth = 900;
-        INIData.ClientState = 0;
-    } else if (INIData.ClientState == 1) {
-        INIData.ClientState = 0;
+        INIData.ClientHeight = settings_file::DefaultClientHeight;
+        INIData.ClientWidth = settings_file::DefaultClientWidth;
+        INIData.ClientState = settings_file::StateNormal;
+    } else if (INIData.ClientState == settings_file::StateMinimised) {
+        INIData.ClientState = settings_file::StateNormal;
     }
 
     const TFrame_Einstellungen &Frame = W.SettingsFrame();

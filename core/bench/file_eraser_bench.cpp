@@ -68,7 +68,7 @@ void BM_FileEraser7Passes(benchmark::State &state) {
         std::ofstream(path, std::ios::binary)
             .write(data.data(), static_cast<std::streamsize>(data.size()));
         state.ResumeTiming();
-        if (FileEraser(wide.c_str(), 7, nullptr) != 0) {
+        if (FileEraser(wide.c_str(), 7, nullptr) != TRV_ERASE_OK) {
             state.SkipWithError("FileEraser failed");
             break;
         }

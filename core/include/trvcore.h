@@ -7,6 +7,8 @@
 #ifndef TRVCORE_H
 #define TRVCORE_H
 
+#include "trv_matrix.h" /* TRV_MATRIX_BYTES_MAX, the largest matrix size */
+
 #include <stdint.h>
 
 #if defined(_WIN32)
@@ -17,7 +19,6 @@
 
 /* Fixed sizes in bytes. */
 #define TRV_MATRIX_BYTES_MIN 128        /* smallest matrix size; an unlisted size counts as this */
-#define TRV_MATRIX_BYTES_MAX 1024       /* largest matrix size */
 #define TRV_STDBUF_BYTES 1024           /* the built-in standard table */
 #define TRV_IV_BYTES 5000000            /* one IV stream */
 #define TRV_DATASHIFT_BYTES_MAX 5000000 /* most bytes that one data shift permutes */
@@ -93,10 +94,16 @@ TRV_API int32_t Base64EncodeBinCR(const uint8_t *src, char *dst, uint32_t srclen
 TRV_API int32_t Base64DecodeBinCR(const char *src, uint8_t *dst, uint32_t srclen);
 
 /* File eraser */
-/* Overwrites, truncates, renames and deletes the file; 0 ok, 1 not found, 2 denied or in use, 3
- * short write, 99 other. 4: refused before any write, the file untouched: its file system keeps old
- * copies of the data (copy-on-write, blocks shared with another file), which overwriting in place
- * cannot reach. */
+/* The results of FileEraser. */
+#define TRV_ERASE_OK 0          /* erased */
+#define TRV_ERASE_NOT_FOUND 1   /* no such file */
+#define TRV_ERASE_DENIED 2      /* access denied, write-protected or in use */
+#define TRV_ERASE_SHORT_WRITE 3 /* a write fell short */
+/* Refused before any write, the file untouched: its file system keeps old copies of the data
+ * (copy-on-write, blocks shared with another file), which overwriting in place cannot reach. */
+#define TRV_ERASE_KEEPS_COPIES 4
+#define TRV_ERASE_FAILED 99 /* anything else */
+/* Overwrites, truncates, renames and deletes the file; returns one of the TRV_ERASE_ results. */
 TRV_API int32_t FileEraser(const char16_t *path, int32_t passes, int32_t *progress);
 
 /* Platform layer: the handler FileEraser calls to serve the host's event queue; NULL serves

@@ -94,7 +94,12 @@ private:
     std::int64_t written_ = 0;
 };
 
-enum Result : std::int32_t { kOk = 0, kShortWrite = 3, kKeepsCopies = 4, kFailed = 99 };
+enum Result : std::int32_t {
+    kOk = TRV_ERASE_OK,
+    kShortWrite = TRV_ERASE_SHORT_WRITE,
+    kKeepsCopies = TRV_ERASE_KEEPS_COPIES,
+    kFailed = TRV_ERASE_FAILED,
+};
 
 // Another process may write to the file while it is erased; the passes run once more over a
 // changed size, and a size that changes again ends the erase with the file where it is.
@@ -501,6 +506,6 @@ extern "C" int32_t FileEraser(const char16_t *path, int32_t passes, int32_t *pro
         return trvcore::eraser::erase(path, passes, progress);
     } catch (const std::bad_alloc &) {
         // The erase buffer or a text could not be had; the file is closed on the way out.
-        return 99;
+        return TRV_ERASE_FAILED;
     }
 }

@@ -85,7 +85,7 @@ TEST_P(RemovableFsEraser, ErasesAndLeavesNoName) {
     const fs::path folder = image.path();
     write_noise(folder / "Geheim.txt", 300 * 1024 + 5, 'a');
     write_noise(folder / "bleibt.txt", 1000, 'b');
-    EXPECT_EQ(erase(folder / "Geheim.txt", 3), 0);
+    EXPECT_EQ(erase(folder / "Geheim.txt", 3), TRV_ERASE_OK);
     EXPECT_EQ(entries(folder), std::set<std::string>{"bleibt.txt"});
 }
 
@@ -104,7 +104,8 @@ TEST_P(RemovableFsEraser, EightErasersInOneFolder) {
             paths.push_back(folder / ("racer" + std::to_string(k) + ".bin"));
             write_noise(paths.back(), 20 * 1024 + k, static_cast<char>('a' + k));
         }
-        EXPECT_EQ(erase_helpers::erase_together(paths, 1), std::vector<int>(kErasers, 0));
+        EXPECT_EQ(erase_helpers::erase_together(paths, 1),
+                  std::vector<int>(kErasers, TRV_ERASE_OK));
         EXPECT_EQ(entries(folder), std::set<std::string>{});
     }
 }
@@ -180,7 +181,7 @@ protected:
         ASSERT_EQ(::stat(path.c_str(), &old), 0);
         writes.clear();
         trvcore::platform::set_write_observer(&record_write);
-        EXPECT_EQ(erase(path, 3), 4);
+        EXPECT_EQ(erase(path, 3), TRV_ERASE_KEEPS_COPIES);
         trvcore::platform::set_write_observer(nullptr);
         EXPECT_EQ(writes.empty(), found == Found::without_writing) << writes.size() << " writes";
         for (const Write &write : writes) {
@@ -259,12 +260,12 @@ TEST_F(KeptCopiesEraser, Btrfs) {
     ASSERT_EQ(::chown(unreadable.c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chmod(unreadable.c_str(), 0200), 0);
     ASSERT_EQ(::chmod(fs::path(root).parent_path().c_str(), 0711), 0);
-    EXPECT_EQ(erase_as_nobody(unreadable), 2);
+    EXPECT_EQ(erase_as_nobody(unreadable), TRV_ERASE_DENIED);
     EXPECT_TRUE(contents(unreadable) == unread);
     fs::remove(unreadable);
 
     for (const char *name : {"Kontakte.db", "Archiv/Neu.db"}) {
-        EXPECT_EQ(erase(root / name, 3), 0) << name;
+        EXPECT_EQ(erase(root / name, 3), TRV_ERASE_OK) << name;
         EXPECT_FALSE(fs::exists(root / name)) << name;
     }
     EXPECT_EQ(entries(root),
@@ -293,7 +294,7 @@ TEST_F(KeptCopiesEraser, XfsReflinks) {
 
     expect_refused(root / "Vertrag.pdf");
     expect_refused(root / "Kopie.pdf");
-    EXPECT_EQ(erase(root / "Kontakte.db", 3), 0);
+    EXPECT_EQ(erase(root / "Kontakte.db", 3), TRV_ERASE_OK);
     EXPECT_EQ(entries(root), (std::set<std::string>{"Kopie.pdf", "Vertrag.pdf"}));
 
     ASSERT_TRUE(image.unmount());
@@ -372,10 +373,10 @@ TEST_F(SmallBlocks, AFileCutByAnotherProcessIsNeverReportedErased) {
                 other == Other::nothing ||
                 (other == Other::cuts_and_rewrites && rewritten_in == started_in);
             if (same_blocks) {
-                EXPECT_EQ(result, 0);
+                EXPECT_EQ(result, TRV_ERASE_OK);
                 EXPECT_FALSE(fs::exists(path));
             } else {
-                EXPECT_EQ(result, 99);
+                EXPECT_EQ(result, TRV_ERASE_FAILED);
                 EXPECT_TRUE(fs::exists(path)) << "the file stays where it is";
                 EXPECT_LE(bytes_written, static_cast<std::int64_t>(kSize))
                     << "no pass after the one that moved the data";

@@ -636,7 +636,7 @@ TEST_F(FileEraserTest, TheHostSeesTheGeneratorWhereTheDrawsLeftIt) {
         result = erase(path, 1, nullptr);
     }
     const int after = std::rand();
-    ASSERT_EQ(result, 0);
+    ASSERT_EQ(result, TRV_ERASE_OK);
     ASSERT_EQ(host_draws.size(), 2u);
     // One pass: its key drawn after one number, then the block, the host, the last block.
     const int key_length = 64 + nth_draw(fixed_second, 1) % 32;
@@ -675,7 +675,7 @@ TEST_F(FileEraserTest, PlanAsTheDiskSeesIt) {
             HandlerScope scope(std::ref(disk));
             result = erase(path, row.passes, &progress);
         }
-        ASSERT_EQ(result, 0);
+        ASSERT_EQ(result, TRV_ERASE_OK);
         EXPECT_EQ(progress, 100);
         EXPECT_FALSE(fs::exists(path));
 
@@ -722,7 +722,7 @@ TEST_F(FileEraserTest, GutmannScheduleAsTheDiskSeesIt) {
         HandlerScope scope(std::ref(disk));
         result = erase(path, 35, &progress);
     }
-    ASSERT_EQ(result, 0);
+    ASSERT_EQ(result, TRV_ERASE_OK);
     EXPECT_EQ(progress, 100);
 
     ASSERT_EQ(disk.shots.size(), 36u);
@@ -766,7 +766,7 @@ TEST_F(FileEraserTest, SmallAndEmptyFiles) {
             HandlerScope scope([&] { serves.emplace_back(read_file(path), progress); });
             result = erase(path, row.passes, &progress);
         }
-        ASSERT_EQ(result, 0);
+        ASSERT_EQ(result, TRV_ERASE_OK);
         EXPECT_EQ(progress, 100);
         EXPECT_FALSE(fs::exists(path));
         ASSERT_EQ(serves.size(), 1u);
@@ -818,7 +818,7 @@ TracedErase traced_erase(const fs::path &path, std::int32_t passes) {
     trvcore::platform::set_write_observer(&trace_write);
     const std::int32_t result = erase(path, passes, nullptr);
     trvcore::platform::set_write_observer(nullptr);
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, TRV_ERASE_OK);
     EXPECT_TRUE(trace_in_order) << "a pass wrote out of order";
 
     TracedErase traced;
@@ -895,7 +895,7 @@ TEST_F(FileEraserTest, NullProgressAddress) {
     write_file(path, noise(kBlock + 5));
     int serves = 0;
     HandlerScope scope([&] { ++serves; });
-    EXPECT_EQ(erase(path, 3, nullptr), 0);
+    EXPECT_EQ(erase(path, 3, nullptr), TRV_ERASE_OK);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(serves, 4);
 }
@@ -1004,7 +1004,7 @@ TEST_F(FileEraserTest, TruncatesRenamesInItsFolderAndDeletes) {
     ASSERT_TRUE(watch.ok());
 
     std::int32_t progress = kSentinel;
-    ASSERT_EQ(erase(path, 5, &progress), 0);
+    ASSERT_EQ(erase(path, 5, &progress), TRV_ERASE_OK);
     EXPECT_EQ(progress, 100);
     EXPECT_EQ(dir.entries(), std::set<std::string>{"keep.txt"});
     EXPECT_EQ(read_file(dir / "keep.txt"), keep);
@@ -1026,7 +1026,7 @@ TEST_F(FileEraserTest, ADrawOfTheCurrentNameIsNoFailure) {
     FolderWatch watch(dir.path());
     ASSERT_TRUE(watch.ok());
 
-    ASSERT_EQ(erase(path, 5, nullptr), 0);
+    ASSERT_EQ(erase(path, 5, nullptr), TRV_ERASE_OK);
     EXPECT_TRUE(dir.entries().empty());
     const FolderLog log = follow_victim(watch.drain());
     EXPECT_EQ(log.moves, distinct_moves(model_draws(fixed_second, 5).names));
@@ -1044,7 +1044,7 @@ TEST_F(FileEraserTest, ANameTakenDrawsAnother) {
     write_file(path, noise(100));
     write_file(dir / moves[2], decoy);
 
-    EXPECT_EQ(erase(path, 3, nullptr), 0);
+    EXPECT_EQ(erase(path, 3, nullptr), TRV_ERASE_OK);
     EXPECT_EQ(dir.entries(), std::set<std::string>{moves[2]});
     EXPECT_EQ(read_file(dir / moves[2]), decoy);
 }
@@ -1065,7 +1065,7 @@ TEST_F(FileEraserTest, NoFreeNameLeavesTheFileUnderItsLastName) {
 
     const std::int32_t result = erase(path, 3, nullptr);
     trvcore::platform::set_system_random(nullptr);
-    EXPECT_EQ(result, 99);
+    EXPECT_EQ(result, TRV_ERASE_FAILED);
     EXPECT_EQ(dir.entries(), (std::set<std::string>{moves[1], moves[2], redrawn}));
     EXPECT_EQ(read_file(dir / moves[2]), decoy);
     EXPECT_EQ(read_file(dir / redrawn), decoy);
@@ -1083,7 +1083,7 @@ TEST_F(FileEraserTest, EightErasesRacingInOneFolder) {
             paths.push_back(dir / ("racer" + std::to_string(k) + ".bin"));
             write_file(paths.back(), noise(2000, k));
         }
-        EXPECT_EQ(erase_helpers::erase_together(paths, 1), std::vector<int>(kErases, 0));
+        EXPECT_EQ(erase_helpers::erase_together(paths, 1), std::vector<int>(kErases, TRV_ERASE_OK));
         EXPECT_TRUE(dir.entries().empty());
     }
 }
@@ -1096,13 +1096,13 @@ TEST_F(FileEraserTest, ExtensionTooLongLeavesTheFileEmpty) {
 
     std::vector<Bytes> at_end;
     HandlerScope scope([&] { at_end.push_back(read_file(dir / too_long)); });
-    EXPECT_EQ(erase(dir / too_long, 3, nullptr), 99);
+    EXPECT_EQ(erase(dir / too_long, 3, nullptr), TRV_ERASE_FAILED);
     ASSERT_EQ(at_end.size(), 1u);
     EXPECT_TRUE(at_end[0].size() == 5000 && is_uniform(at_end[0], 0x00)) << "overwritten first";
     EXPECT_EQ(dir.entries(), (std::set<std::string>{fits, too_long}));
     EXPECT_EQ(fs::file_size(dir / too_long), 0u);
 
-    EXPECT_EQ(erase(dir / fits, 3, nullptr), 0);
+    EXPECT_EQ(erase(dir / fits, 3, nullptr), TRV_ERASE_OK);
     EXPECT_EQ(dir.entries(), std::set<std::string>{too_long});
 }
 
@@ -1116,7 +1116,7 @@ TEST_F(FileEraserTest, RelativeUnicodePath) {
     const std::u16string wide = name.u16string();
     const std::int32_t result = FileEraser(wide.c_str(), 4, &progress);
     fs::current_path(before);
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, TRV_ERASE_OK);
     EXPECT_EQ(progress, 100);
     EXPECT_EQ(dir.entries(), std::set<std::string>{"keep.txt"}) << "renamed within its own folder";
 }
@@ -1142,21 +1142,21 @@ TEST_F(FileEraserTest, PathsThatCannotBeOpened) {
         std::u16string path;
         std::int32_t result;
     } rows[] = {
-        {wide(base + "/missing.txt"), 1},
-        {wide(base + "/no-folder/x.txt"), 99},
-        {wide(base + "/regular.txt/x.txt"), 99}, // a file where a folder should be
-        {wide(base + "/sub"), 99},
-        {wide(base + "/sub/"), 99},
-        {wide(base + "/regular.txt/"), 99},
-        {wide(base + "/pipe"), 99}, // no reader: must not hang either
-        {wide(base + "/link"), 99},
-        {wide(base + "/far-link"), 99},
-        {wide(base + "/link-to-link"), 99},
-        {wide(base + "/dangling"), 99},
-        {wide(base + "/second-name.txt"), 99},
-        {wide(base + "/sub/far.txt"), 99}, // the first name of the two
-        {u"", 99},
-        {wide(base + "/") + char16_t(0xD800) + u".txt", 99},
+        {wide(base + "/missing.txt"), TRV_ERASE_NOT_FOUND},
+        {wide(base + "/no-folder/x.txt"), TRV_ERASE_FAILED},
+        {wide(base + "/regular.txt/x.txt"), TRV_ERASE_FAILED}, // a file where a folder should be
+        {wide(base + "/sub"), TRV_ERASE_FAILED},
+        {wide(base + "/sub/"), TRV_ERASE_FAILED},
+        {wide(base + "/regular.txt/"), TRV_ERASE_FAILED},
+        {wide(base + "/pipe"), TRV_ERASE_FAILED}, // no reader: must not hang either
+        {wide(base + "/link"), TRV_ERASE_FAILED},
+        {wide(base + "/far-link"), TRV_ERASE_FAILED},
+        {wide(base + "/link-to-link"), TRV_ERASE_FAILED},
+        {wide(base + "/dangling"), TRV_ERASE_FAILED},
+        {wide(base + "/second-name.txt"), TRV_ERASE_FAILED},
+        {wide(base + "/sub/far.txt"), TRV_ERASE_FAILED}, // the first name of the two
+        {u"", TRV_ERASE_FAILED},
+        {wide(base + "/") + char16_t(0xD800) + u".txt", TRV_ERASE_FAILED},
     };
     const std::set<std::string> entries = dir.entries();
     int serves = 0;
@@ -1182,11 +1182,11 @@ TEST_F(FileEraserTest, FileLockedElsewhereIsInUse) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     std::int32_t progress = kSentinel;
-    EXPECT_EQ(erase(path, 7, &progress), 2);
+    EXPECT_EQ(erase(path, 7, &progress), TRV_ERASE_DENIED);
     EXPECT_EQ(progress, kSentinel);
     EXPECT_EQ(read_file(path), data);
     ::close(fd);
-    EXPECT_EQ(erase(path, 1, &progress), 0) << "free again once the lock is gone";
+    EXPECT_EQ(erase(path, 1, &progress), TRV_ERASE_OK) << "free again once the lock is gone";
 }
 
 // ---- Cases that run in a child process ------------------------------------------------------
@@ -1267,7 +1267,7 @@ TEST_F(FileEraserTest, ShortWritesEndWithCodeThree) {
             },
             path, row.passes);
         ASSERT_STREQ(report.skipped, "");
-        EXPECT_EQ(report.result, 3);
+        EXPECT_EQ(report.result, TRV_ERASE_SHORT_WRITE);
         EXPECT_EQ(report.serves, row.serves);
         EXPECT_EQ(report.progress, row.progress);
         const Bytes now = read_file(path);
@@ -1300,13 +1300,13 @@ TEST_F(FileEraserTest, NoMemoryForTheBufferLeavesTheFileUntouched) {
         },
         path, 7);
     ASSERT_STREQ(report.skipped, "");
-    if (report.result == 0 && !fs::exists(path)) {
+    if (report.result == TRV_ERASE_OK && !fs::exists(path)) {
         GTEST_SKIP() << "free heap memory served the buffer despite the cap";
     }
-    EXPECT_EQ(report.result, 99);
+    EXPECT_EQ(report.result, TRV_ERASE_FAILED);
     EXPECT_EQ(report.progress, kSentinel);
     EXPECT_EQ(read_file(path), data);
-    EXPECT_EQ(erase(path, 1, nullptr), 0) << "the file was closed and unlocked";
+    EXPECT_EQ(erase(path, 1, nullptr), TRV_ERASE_OK) << "the file was closed and unlocked";
 #endif
 }
 
@@ -1318,7 +1318,7 @@ protected:
         write_file(path, data);
     }
     void expect_untouched(std::int32_t result, std::int32_t progress) {
-        EXPECT_EQ(result, 2);
+        EXPECT_EQ(result, TRV_ERASE_DENIED);
         EXPECT_EQ(progress, kSentinel);
         EXPECT_EQ(read_file(path), data);
         EXPECT_EQ(dir.entries(), std::set<std::string>{"protected.bin"});
@@ -1404,7 +1404,7 @@ TEST_F(FileEraserTest, FileGrownDuringTheErase) {
     const struct {
         bool every_serve; // append at every serve, or at the first only
         std::int32_t result;
-    } rows[] = {{false, 0}, {true, 99}};
+    } rows[] = {{false, TRV_ERASE_OK}, {true, TRV_ERASE_FAILED}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.every_serve);
         const fs::path path = dir / "growing.log";
@@ -1431,7 +1431,7 @@ TEST_F(FileEraserTest, FileGrownDuringTheErase) {
         }
         ::close(writer);
         EXPECT_EQ(result, row.result);
-        if (row.result == 0) {
+        if (row.result == TRV_ERASE_OK) {
             EXPECT_FALSE(fs::exists(path));
             EXPECT_EQ(size_at_last, static_cast<std::int64_t>(kBlock + 1 + record.size()));
             EXPECT_TRUE(zeros_at_last) << "the appended records were overwritten too";
@@ -1461,7 +1461,7 @@ TEST_F(FileEraserTest, ALinkSwappedInIsNeverFollowed) {
         });
         result = erase(path, 3, nullptr);
     }
-    EXPECT_EQ(result, 99);
+    EXPECT_EQ(result, TRV_ERASE_FAILED);
     EXPECT_EQ(read_file(dir / "other.txt"), other);
     EXPECT_TRUE(fs::is_symlink(path));
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"moved.dat", "other.txt", "victim.dat"}));
@@ -1481,7 +1481,7 @@ TEST_F(FileEraserTest, RenameRefusedLeavesTheFileEmptyUnderItsName) {
     const std::int32_t result = erase(path, 3, &progress);
     set_inode_flag(dir.path(), FS_IMMUTABLE_FL, false);
     ::chmod(dir.path().c_str(), 0700);
-    EXPECT_EQ(result, 99);
+    EXPECT_EQ(result, TRV_ERASE_FAILED);
     EXPECT_EQ(progress, 100) << "all passes were written";
     EXPECT_EQ(dir.entries(), std::set<std::string>{"stuck.bin"});
     EXPECT_EQ(fs::file_size(path), 0u);

@@ -39,10 +39,11 @@ ChunkPipeline::ChunkPipeline(SourceFile &in, AtomicOutput &out, std::size_t chun
         for (unsigned i = 0; i < std::max(1u, workers); ++i)
             workers_.emplace_back([this] { work(); });
     } catch (const std::system_error &) {
-        // Fewer workers are fine; none, or no writer, is a failure the caller reports.
+        // Fewer workers are fine; none, or no writer, is a failure the caller reports, to the
+        // user as memory: the system had not the resources for a thread.
         if (workers_.empty() || !writer_.joinable()) {
             std::lock_guard lock(mutex_);
-            failure_.io = {IoError::write_failed, EAGAIN};
+            failure_.io = {IoError::write_failed, ENOMEM};
         }
     }
 }

@@ -155,6 +155,15 @@ int32_t run_file_operation(bool encrypt, TTervunData *data) {
 extern "C" __attribute__((visibility("default"))) void TervunTestSetChunkBytes(uint32_t bytes) {
     test_chunk_bytes = bytes;
 }
+
+// The words the messages give for a system error number, in the language of the moment, so
+// that the program's tests can hold them to the program's own; valid until the next call.
+extern "C" __attribute__((visibility("default"))) const char16_t *
+TervunTestSystemErrorReason(int32_t error) {
+    static std::u16string reason;
+    reason = utf8_to_utf16(system_error_reason(error));
+    return reason.c_str();
+}
 #endif
 
 int32_t TervunEncode(TRVWindowHandle, TTervunData *data) {

@@ -17,25 +17,28 @@ struct SentenceSource {
     const char *text;
 };
 
-// %1 is a path wherever a sentence names a file; %2 one of the reasons at the top.
+// %1 is a path wherever a sentence names a file; %2 one of the reasons at the top, worded as the
+// program words the same system errors (its file-error texts).
 constexpr std::array<SentenceSource, kSentenceCount> kSources{{
-    {Sentence::reason_missing, QT_TRANSLATE_NOOP("TervunEngine", "nicht vorhanden")},
-    {Sentence::reason_access_denied, QT_TRANSLATE_NOOP("TervunEngine", "Zugriff verweigert")},
+    {Sentence::reason_missing,
+     QT_TRANSLATE_NOOP("TervunEngine", "Die Datei oder der Ordner ist nicht vorhanden")},
+    {Sentence::reason_access_denied, QT_TRANSLATE_NOOP("TervunEngine", "Keine Berechtigung")},
     {Sentence::reason_write_protected,
-     QT_TRANSLATE_NOOP("TervunEngine", "Datenträger ist schreibgeschützt")},
+     QT_TRANSLATE_NOOP("TervunEngine", "Das Dateisystem ist schreibgeschützt")},
     {Sentence::reason_disk_full,
-     QT_TRANSLATE_NOOP("TervunEngine", "kein Platz mehr auf dem Datenträger")},
-    {Sentence::reason_quota, QT_TRANSLATE_NOOP("TervunEngine", "Speicherkontingent erschöpft")},
-    {Sentence::reason_file_too_large,
-     QT_TRANSLATE_NOOP("TervunEngine", "Datei zu groß für das Ziel")},
+     QT_TRANSLATE_NOOP("TervunEngine", "Kein Speicherplatz mehr auf dem Datenträger")},
+    {Sentence::reason_quota,
+     QT_TRANSLATE_NOOP("TervunEngine", "Das Speicherkontingent ist erschöpft")},
+    {Sentence::reason_file_too_large, QT_TRANSLATE_NOOP("TervunEngine", "Die Datei ist zu groß")},
     {Sentence::reason_io, QT_TRANSLATE_NOOP("TervunEngine", "Ein-/Ausgabefehler")},
     {Sentence::reason_not_a_folder,
-     QT_TRANSLATE_NOOP("TervunEngine", "ein Teil des Pfades ist kein Ordner")},
-    {Sentence::reason_name_too_long, QT_TRANSLATE_NOOP("TervunEngine", "Name zu lang")},
+     QT_TRANSLATE_NOOP("TervunEngine", "Ein Teil des Pfades ist kein Ordner")},
+    {Sentence::reason_name_too_long,
+     QT_TRANSLATE_NOOP("TervunEngine", "Der Dateiname ist zu lang")},
     {Sentence::reason_symlink_loop,
-     QT_TRANSLATE_NOOP("TervunEngine", "zu viele symbolische Verknüpfungen")},
-    {Sentence::reason_is_a_folder, QT_TRANSLATE_NOOP("TervunEngine", "ist ein Ordner")},
-    {Sentence::reason_memory, QT_TRANSLATE_NOOP("TervunEngine", "nicht genug Arbeitsspeicher")},
+     QT_TRANSLATE_NOOP("TervunEngine", "Zu viele Ebenen symbolischer Verknüpfungen")},
+    {Sentence::reason_is_a_folder, QT_TRANSLATE_NOOP("TervunEngine", "Das ist ein Ordner")},
+    {Sentence::reason_memory, QT_TRANSLATE_NOOP("TervunEngine", "Nicht genügend Arbeitsspeicher")},
     //: %1 is the system's error number.
     {Sentence::reason_system_error, QT_TRANSLATE_NOOP("TervunEngine", "Systemfehler %1")},
 
@@ -60,8 +63,9 @@ constexpr std::array<SentenceSource, kSentenceCount> kSources{{
     {Sentence::target_not_regular,
      QT_TRANSLATE_NOOP("TervunEngine", "Das Ziel „%1“ ist keine gewöhnliche Datei.")},
     {Sentence::same_file,
-     QT_TRANSLATE_NOOP("TervunEngine", "Quelldatei und Zieldatei sind dieselbe Datei. Bitte "
-                                       "wählen Sie eine andere Zieldatei.")},
+     QT_TRANSLATE_NOOP("TervunEngine",
+                       "Quelldatei und Zieldatei sind dieselbe Datei. Sie würde beim Schreiben "
+                       "zerstört; bitte wählen Sie eine andere Zieldatei.")},
     {Sentence::target_disk_full,
      QT_TRANSLATE_NOOP("TervunEngine",
                        "Auf dem Datenträger der Zieldatei „%1“ ist nicht genug Platz (%2). Eine "

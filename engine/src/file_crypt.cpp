@@ -48,39 +48,6 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
-std::string reason(int err) {
-    switch (err) {
-    case ENOENT:
-        return say(Sentence::reason_missing);
-    case EACCES:
-    case EPERM:
-        return say(Sentence::reason_access_denied);
-    case EROFS:
-        return say(Sentence::reason_write_protected);
-    case ENOSPC:
-        return say(Sentence::reason_disk_full);
-    case EDQUOT:
-        return say(Sentence::reason_quota);
-    case EFBIG:
-        return say(Sentence::reason_file_too_large);
-    case EIO:
-        return say(Sentence::reason_io);
-    case ENOTDIR:
-        return say(Sentence::reason_not_a_folder);
-    case ENAMETOOLONG:
-        return say(Sentence::reason_name_too_long);
-    case ELOOP:
-        return say(Sentence::reason_symlink_loop);
-    case EISDIR:
-        return say(Sentence::reason_is_a_folder);
-    case ENOMEM:
-    case EAGAIN:
-        return say(Sentence::reason_memory);
-    default:
-        return say(Sentence::reason_system_error, {std::to_string(err)});
-    }
-}
-
 Outcome fail(Status status, std::string message) {
     return {status, std::move(message)};
 }
@@ -99,10 +66,10 @@ Outcome source_failure(const IoError &e, const std::string &path) {
         return fail(Status::source_error, say(Sentence::source_not_regular, {path}));
     case IoError::read_failed:
         return fail(Status::source_error,
-                    say(Sentence::source_read_failed, {path, reason(e.errno_value)}));
+                    say(Sentence::source_read_failed, {path, system_error_reason(e.errno_value)}));
     default:
         return fail(Status::source_error,
-                    say(Sentence::source_unreadable, {path, reason(e.errno_value)}));
+                    say(Sentence::source_unreadable, {path, system_error_reason(e.errno_value)}));
     }
 }
 
@@ -120,13 +87,13 @@ Outcome target_failure(const IoError &e, const std::string &path) {
         return fail(Status::same_file, say(Sentence::same_file));
     case IoError::disk_full:
         return fail(Status::disk_full,
-                    say(Sentence::target_disk_full, {path, reason(e.errno_value)}));
+                    say(Sentence::target_disk_full, {path, system_error_reason(e.errno_value)}));
     case IoError::write_failed:
         return fail(Status::write_error,
-                    say(Sentence::target_write_failed, {path, reason(e.errno_value)}));
+                    say(Sentence::target_write_failed, {path, system_error_reason(e.errno_value)}));
     default:
-        return fail(Status::target_error,
-                    say(Sentence::target_folder_unwritable, {path, reason(e.errno_value)}));
+        return fail(Status::target_error, say(Sentence::target_folder_unwritable,
+                                              {path, system_error_reason(e.errno_value)}));
     }
 }
 
@@ -436,6 +403,38 @@ Outcome decrypt_file(const std::string &source, const std::string &target, const
     return run_chunks(in, out, kHeaderBytes, record, record, streamed,
                       streamed ? stream_opener(*stream, scratch) : opener(header, keys->stream_key),
                       observer, source, target, chunk_failure);
+}
+
+std::string system_error_reason(int err) {
+    switch (err) {
+    case ENOENT:
+        return say(Sentence::reason_missing);
+    case EACCES:
+    case EPERM:
+        return say(Sentence::reason_access_denied);
+    case EROFS:
+        return say(Sentence::reason_write_protected);
+    case ENOSPC:
+        return say(Sentence::reason_disk_full);
+    case EDQUOT:
+        return say(Sentence::reason_quota);
+    case EFBIG:
+        return say(Sentence::reason_file_too_large);
+    case EIO:
+        return say(Sentence::reason_io);
+    case ENOTDIR:
+        return say(Sentence::reason_not_a_folder);
+    case ENAMETOOLONG:
+        return say(Sentence::reason_name_too_long);
+    case ELOOP:
+        return say(Sentence::reason_symlink_loop);
+    case EISDIR:
+        return say(Sentence::reason_is_a_folder);
+    case ENOMEM:
+        return say(Sentence::reason_memory);
+    default:
+        return say(Sentence::reason_system_error, {std::to_string(err)});
+    }
 }
 
 } // namespace tervun_engine

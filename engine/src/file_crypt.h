@@ -4,29 +4,30 @@
 
 #include "file_format.h"
 #include "key_derivation.h"
+#include "tervun_data.h"
 
 #include <cstdint>
 #include <string>
 
 namespace tervun_engine {
 
-// Result codes of TervunEncode/TervunDecode: 0 success, 1 stopped on request, above 1 a failure.
+// The results of TervunEncode/TervunDecode, as the program reads them.
 enum class Status : int32_t {
-    ok = 0,
-    aborted = 1,
-    invalid_call = 2,
-    no_passphrase = 3,
-    source_error = 4,
-    target_error = 5,
-    same_file = 6,
-    write_error = 7,
-    disk_full = 8,
-    not_our_file = 9,
-    unsupported_format = 10,
-    header_damaged = 11,
-    wrong_key = 12,
-    data_damaged = 13,
-    out_of_memory = 14,
+    ok = TERVUN_RESULT_OK,
+    aborted = TERVUN_RESULT_ABORTED,
+    invalid_call = TERVUN_RESULT_INVALID_CALL,
+    no_passphrase = TERVUN_RESULT_NO_PASSPHRASE,
+    source_error = TERVUN_RESULT_SOURCE_ERROR,
+    target_error = TERVUN_RESULT_TARGET_ERROR,
+    same_file = TERVUN_RESULT_SAME_FILE,
+    write_error = TERVUN_RESULT_WRITE_ERROR,
+    disk_full = TERVUN_RESULT_DISK_FULL,
+    not_our_file = TERVUN_RESULT_NOT_OUR_FILE,
+    unsupported_format = TERVUN_RESULT_UNSUPPORTED_FORMAT,
+    header_damaged = TERVUN_RESULT_HEADER_DAMAGED,
+    wrong_key = TERVUN_RESULT_WRONG_KEY,
+    data_damaged = TERVUN_RESULT_DATA_DAMAGED,
+    out_of_memory = TERVUN_RESULT_OUT_OF_MEMORY,
 };
 
 struct Outcome {
@@ -49,6 +50,10 @@ struct EncryptOptions {
     // Tests only: explicit Argon2 cost instead of the strength step (still within the limits).
     const KdfParams *kdf_override = nullptr;
 };
+
+// The words for a system error number, filled into the messages as their reason; the same words
+// as the program's for that error, or "Systemfehler N" where the engine has none of its own.
+std::string system_error_reason(int err);
 
 // Paths are UTF-8. The target appears only when the operation succeeded; the source is read only.
 Outcome encrypt_file(const std::string &source, const std::string &target, const Secrets &secrets,

@@ -9,40 +9,44 @@ namespace tervun_engine {
 
 namespace {
 
-void put16(uint8_t *p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
+// The field's integer (four bytes at most), little-endian over its size.
+void put(HeaderBytes &out, HeaderField field, uint32_t value) {
+    for (std::size_t i = 0; i < field.size; ++i)
+        out[field.offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-void put32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
+uint32_t get(const uint8_t *bytes, HeaderField field) {
+    uint32_t value = 0;
+    for (std::size_t i = field.size; i-- > 0;)
+        value = (value << 8) | bytes[field.offset + i];
+    return value;
 }
 
-uint16_t get16(const uint8_t *p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+// The header's arrays have their fields' sizes (file_format.h).
+template <std::size_t N>
+void put_bytes(HeaderBytes &out, HeaderField field, const std::array<uint8_t, N> &bytes) {
+    std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(field.offset));
 }
 
-uint32_t get32(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+bool all_zero(const uint8_t *bytes, HeaderField field) {
+    return std::all_of(bytes + field.offset, bytes + field.end(), [](uint8_t b) { return b == 0; });
 }
 
 } // namespace
 
 HeaderBytes serialize_header(const FileHeader &header) {
     HeaderBytes out{};
-    std::copy(kMagic.begin(), kMagic.end(), out.begin());
-    put16(&out[8], header.version);
-    put16(&out[10], static_cast<uint16_t>(kHeaderBytes));
-    out[12] = kKdfArgon2id13;
-    out[13] = header.strength;
-    put32(&out[16], header.kdf.opslimit);
-    put32(&out[20], header.kdf.memlimit_kib);
-    put32(&out[24], header.chunk_bytes);
-    std::copy(header.salt.begin(), header.salt.end(), out.begin() + 32);
-    std::copy(header.stream_header.begin(), header.stream_header.end(), out.begin() + 48);
-    std::copy(header.mac.begin(), header.mac.end(), out.begin() + kHeaderMacOffset);
+    put_bytes(out, layout::magic, kMagic);
+    put(out, layout::version, header.version);
+    put(out, layout::length, static_cast<uint32_t>(kHeaderBytes));
+    put(out, layout::kdf, kKdfArgon2id13);
+    put(out, layout::strength, header.strength);
+    put(out, layout::opslimit, header.kdf.opslimit);
+    put(out, layout::memlimit, header.kdf.memlimit_kib);
+    put(out, layout::chunk_size, header.chunk_bytes);
+    put_bytes(out, layout::salt, header.salt);
+    put_bytes(out, layout::stream_header, header.stream_header);
+    put_bytes(out, layout::mac, header.mac);
     return out;
 }
 
@@ -52,31 +56,32 @@ HeaderCheck parse_header(std::span<const uint8_t> bytes, FileHeader &header) {
         return HeaderCheck::not_ours;
     if (bytes.size() < kMagic.size())
         return HeaderCheck::not_ours;
-    const uint16_t version = bytes.size() >= 10 ? get16(&bytes[8]) : 0;
-    if (bytes.size() >= 10 && version != kFormatVersion && version != kFormatVersionSecretstream)
+    const bool has_version = bytes.size() >= layout::version.end();
+    const auto version =
+        static_cast<uint16_t>(has_version ? get(bytes.data(), layout::version) : 0);
+    if (has_version && version != kFormatVersion && version != kFormatVersionSecretstream)
         return HeaderCheck::unsupported;
     if (bytes.size() < kHeaderBytes)
         return HeaderCheck::truncated;
 
     const uint8_t *p = bytes.data();
-    if (get16(p + 10) != kHeaderBytes || p[12] != kKdfArgon2id13 || get16(p + 14) != 0 ||
-        get32(p + 28) != 0)
+    if (get(p, layout::length) != kHeaderBytes || get(p, layout::kdf) != kKdfArgon2id13 ||
+        !all_zero(p, layout::reserved_1) || !all_zero(p, layout::reserved_2))
         return HeaderCheck::invalid;
-    if (version == kFormatVersion &&
-        !std::all_of(p + 48 + kNoncePrefixBytes, p + 48 + kStreamHeaderBytes,
-                     [](uint8_t b) { return b == 0; }))
+    if (version == kFormatVersion && !all_zero(p, layout::reserved_3))
         return HeaderCheck::invalid;
     header.version = version;
-    header.strength = p[13];
-    header.kdf.opslimit = get32(p + 16);
-    header.kdf.memlimit_kib = get32(p + 20);
-    header.chunk_bytes = get32(p + 24);
+    header.strength = static_cast<uint8_t>(get(p, layout::strength));
+    header.kdf.opslimit = get(p, layout::opslimit);
+    header.kdf.memlimit_kib = get(p, layout::memlimit);
+    header.chunk_bytes = get(p, layout::chunk_size);
     if (!kdf_params_acceptable(header.kdf) || header.chunk_bytes < kChunkBytesMin ||
         header.chunk_bytes > kChunkBytesMax)
         return HeaderCheck::invalid;
-    std::memcpy(header.salt.data(), p + 32, kSaltBytes);
-    std::memcpy(header.stream_header.data(), p + 48, kStreamHeaderBytes);
-    std::memcpy(header.mac.data(), p + kHeaderMacOffset, kHeaderMacBytes);
+    std::memcpy(header.salt.data(), p + layout::salt.offset, layout::salt.size);
+    std::memcpy(header.stream_header.data(), p + layout::stream_header.offset,
+                layout::stream_header.size);
+    std::memcpy(header.mac.data(), p + layout::mac.offset, layout::mac.size);
     return HeaderCheck::ok;
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 
 namespace tervun_engine {
@@ -15,13 +16,60 @@ inline constexpr std::array<uint8_t, 8> kMagic = {'T', 'E', 'R', 'V', 'U', 'N', 
 // a secretstream, is still read.
 inline constexpr uint16_t kFormatVersion = 2;
 inline constexpr uint16_t kFormatVersionSecretstream = 1;
-inline constexpr std::size_t kHeaderBytes = 104;
-inline constexpr std::size_t kHeaderMacOffset = 72;
-inline constexpr std::size_t kHeaderMacBytes = 32;
-inline constexpr std::size_t kStreamHeaderBytes = 24;
-// Version 2: the stream header field holds the chunk nonces' random prefix, then zeros.
-inline constexpr std::size_t kNoncePrefixBytes = 16;
 inline constexpr uint8_t kKdfArgon2id13 = 1;
+
+// Where a field of the header lies, in bytes from the start of the file.
+struct HeaderField {
+    std::size_t offset;
+    std::size_t size;
+    constexpr std::size_t end() const { return offset + size; }
+};
+
+// The header's layout, field by field, under the names of engine/FORMAT.md; integers are
+// little-endian over the field's size.
+namespace layout {
+inline constexpr HeaderField magic{0, 8};
+inline constexpr HeaderField version{8, 2};
+inline constexpr HeaderField length{10, 2};
+inline constexpr HeaderField kdf{12, 1};
+inline constexpr HeaderField strength{13, 1};
+inline constexpr HeaderField reserved_1{14, 2};
+inline constexpr HeaderField opslimit{16, 4};
+inline constexpr HeaderField memlimit{20, 4};
+inline constexpr HeaderField chunk_size{24, 4};
+inline constexpr HeaderField reserved_2{28, 4};
+inline constexpr HeaderField salt{32, 16};
+// Version 1: a secretstream header; version 2: the nonce prefix, then a reserved field.
+inline constexpr HeaderField stream_header{48, 24};
+inline constexpr HeaderField nonce_prefix{48, 16};
+inline constexpr HeaderField reserved_3{64, 8};
+inline constexpr HeaderField mac{72, 32};
+inline constexpr std::size_t bytes = mac.end();
+
+constexpr bool fields_follow(std::initializer_list<HeaderField> fields) {
+    std::size_t at = 0;
+    for (const HeaderField &f : fields) {
+        if (f.offset != at)
+            return false;
+        at = f.end();
+    }
+    return at == bytes;
+}
+static_assert(fields_follow({magic, version, length, kdf, strength, reserved_1, opslimit, memlimit,
+                             chunk_size, reserved_2, salt, stream_header, mac}));
+static_assert(fields_follow({magic, version, length, kdf, strength, reserved_1, opslimit, memlimit,
+                             chunk_size, reserved_2, salt, nonce_prefix, reserved_3, mac}));
+static_assert(bytes == 104);
+} // namespace layout
+
+inline constexpr std::size_t kHeaderBytes = layout::bytes;
+inline constexpr std::size_t kHeaderMacOffset = layout::mac.offset;
+inline constexpr std::size_t kHeaderMacBytes = layout::mac.size;
+inline constexpr std::size_t kStreamHeaderBytes = layout::stream_header.size;
+// Version 2: the stream header field holds the chunk nonces' random prefix, then zeros.
+inline constexpr std::size_t kNoncePrefixBytes = layout::nonce_prefix.size;
+static_assert(layout::salt.size == kSaltBytes);
+static_assert(layout::magic.size == kMagic.size());
 
 inline constexpr uint32_t kDefaultChunkBytes = 1024 * 1024;
 inline constexpr uint32_t kChunkBytesMin = 1024;

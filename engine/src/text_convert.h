@@ -2,6 +2,8 @@
 #ifndef TERVUN_ENGINE_TEXT_CONVERT_H
 #define TERVUN_ENGINE_TEXT_CONVERT_H
 
+#include "utf16_to_utf8.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +11,7 @@
 namespace tervun_engine {
 
 // Strict: a lone surrogate gives nullopt, so a bad path never turns into another file's name.
-std::optional<std::string> utf16_to_utf8(std::u16string_view text);
+using tervun_text::utf16_to_utf8;
 
 // Invalid or truncated sequences become U+FFFD.
 std::u16string utf8_to_utf16(std::string_view text);

@@ -81,10 +81,12 @@ TEST_F(EngineApi, RoundTripWithUtf16Paths) {
     const std::string plain = random_bytes(3 * 1024 * 1024 + 5);
     const std::string in = dir.path("Prüfung ä €.txt");
     write_file(in, plain);
-    ASSERT_EQ(engine.encode(nullptr, &record(in, dir.path("Prüfung.trv"))), 0) << "encode";
+    ASSERT_EQ(engine.encode(nullptr, &record(in, dir.path("Prüfung.trv"))), TERVUN_RESULT_OK)
+        << "encode";
     EXPECT_TRUE(error_text().empty());
     EXPECT_EQ(engine.progress(), 100);
-    ASSERT_EQ(engine.decode(nullptr, &record(dir.path("Prüfung.trv"), dir.path("zurück.txt"))), 0);
+    ASSERT_EQ(engine.decode(nullptr, &record(dir.path("Prüfung.trv"), dir.path("zurück.txt"))),
+              TERVUN_RESULT_OK);
     EXPECT_EQ(engine.progress(), 100);
     EXPECT_EQ(read_file(dir.path("zurück.txt")), plain);
 }
@@ -92,20 +94,23 @@ TEST_F(EngineApi, RoundTripWithUtf16Paths) {
 // The one run at the default strength: what a user gets without touching the settings.
 TEST_F(EngineApi, DefaultStrengthRoundTrip) {
     write_file(dir.path("a"), "Inhalt");
-    ASSERT_EQ(engine.encode(nullptr, &record(dir.path("a"), dir.path("a.trv"), 5)), 0);
+    ASSERT_EQ(engine.encode(nullptr, &record(dir.path("a"), dir.path("a.trv"), 5)),
+              TERVUN_RESULT_OK);
     const std::string sealed = read_file(dir.path("a.trv"));
     EXPECT_EQ(sealed[16], 3);                                    // Argon2 passes
     EXPECT_EQ(sealed.substr(20, 4), std::string("\0\0\4\0", 4)); // 256 MiB in KiB
     // Decryption takes the cost from the file, whatever the record says now.
-    ASSERT_EQ(engine.decode(nullptr, &record(dir.path("a.trv"), dir.path("b"), 1)), 0);
+    ASSERT_EQ(engine.decode(nullptr, &record(dir.path("a.trv"), dir.path("b"), 1)),
+              TERVUN_RESULT_OK);
     EXPECT_EQ(read_file(dir.path("b")), "Inhalt");
 }
 
 TEST_F(EngineApi, FailureTextIsGermanAndStaysUntilTheNextOperation) {
     write_file(dir.path("a"), "Inhalt");
-    ASSERT_EQ(engine.encode(nullptr, &record(dir.path("a"), dir.path("a.trv"))), 0);
+    ASSERT_EQ(engine.encode(nullptr, &record(dir.path("a"), dir.path("a.trv"))), TERVUN_RESULT_OK);
     passphrase1 = "falsch";
-    EXPECT_EQ(engine.decode(nullptr, &record(dir.path("a.trv"), dir.path("b"))), 12);
+    EXPECT_EQ(engine.decode(nullptr, &record(dir.path("a.trv"), dir.path("b"))),
+              TERVUN_RESULT_WRONG_KEY);
     const char16_t *text = engine.last_error();
     const std::u16string copy = text;
     EXPECT_NE(copy.find(u"Passphrasen oder Matrix sind falsch"), std::u16string::npos);
@@ -119,45 +124,48 @@ TEST_F(EngineApi, FailureTextIsGermanAndStaysUntilTheNextOperation) {
     EXPECT_FALSE(std::filesystem::exists(dir.path("b")));
 
     passphrase1 = "geheim";
-    ASSERT_EQ(engine.decode(nullptr, &record(dir.path("a.trv"), dir.path("b"))), 0);
+    ASSERT_EQ(engine.decode(nullptr, &record(dir.path("a.trv"), dir.path("b"))), TERVUN_RESULT_OK);
     EXPECT_TRUE(error_text().empty());
 }
 
 // The last-error text follows the default locale the program set before the call.
 TEST_F(EngineApi, FailureTextFollowsTheDefaultLocale) {
     write_file(dir.path("a"), "Inhalt");
-    ASSERT_EQ(engine.encode(nullptr, &record(dir.path("a"), dir.path("a.trv"))), 0);
+    ASSERT_EQ(engine.encode(nullptr, &record(dir.path("a"), dir.path("a.trv"))), TERVUN_RESULT_OK);
     passphrase1 = "falsch";
     {
         testing::ScopedLocale english(QLocale::English);
-        EXPECT_EQ(engine.decode(nullptr, &record(dir.path("a.trv"), dir.path("b"))), 12);
+        EXPECT_EQ(engine.decode(nullptr, &record(dir.path("a.trv"), dir.path("b"))),
+                  TERVUN_RESULT_WRONG_KEY);
         EXPECT_NE(
             error_text().find(u"cannot be decrypted: the passphrases or the matrix are wrong"),
             std::u16string::npos);
-        EXPECT_EQ(engine.encode(nullptr, nullptr), 2);
+        EXPECT_EQ(engine.encode(nullptr, nullptr), TERVUN_RESULT_INVALID_CALL);
         EXPECT_NE(error_text().find(u"Invalid call"), std::u16string::npos);
     }
-    EXPECT_EQ(engine.decode(nullptr, &record(dir.path("a.trv"), dir.path("b"))), 12);
+    EXPECT_EQ(engine.decode(nullptr, &record(dir.path("a.trv"), dir.path("b"))),
+              TERVUN_RESULT_WRONG_KEY);
     EXPECT_NE(error_text().find(u"lässt sich nicht entschlüsseln"), std::u16string::npos);
 }
 
 TEST_F(EngineApi, BadRecordsAreRefusedWithAText) {
     write_file(dir.path("a"), "Inhalt");
-    EXPECT_EQ(engine.encode(nullptr, nullptr), 2);
+    EXPECT_EQ(engine.encode(nullptr, nullptr), TERVUN_RESULT_INVALID_CALL);
     EXPECT_FALSE(error_text().empty());
 
     TTervunData &r = record(dir.path("a"), dir.path("b"));
     r.SourceFile = nullptr;
-    EXPECT_EQ(engine.decode(nullptr, &r), 2);
+    EXPECT_EQ(engine.decode(nullptr, &r), TERVUN_RESULT_INVALID_CALL);
 
     const std::u16string lone = std::u16string(u"/tmp/") + char16_t(0xD800);
     TTervunData &s = record(dir.path("a"), dir.path("b"));
     s.TargetFile = lone.c_str();
-    EXPECT_EQ(engine.encode(nullptr, &s), 5);
+    EXPECT_EQ(engine.encode(nullptr, &s), TERVUN_RESULT_TARGET_ERROR);
     EXPECT_NE(error_text().find(u"ungültige Zeichen"), std::u16string::npos);
 
     passphrase1.clear();
-    EXPECT_EQ(engine.encode(nullptr, &record(dir.path("a"), dir.path("b"))), 3);
+    EXPECT_EQ(engine.encode(nullptr, &record(dir.path("a"), dir.path("b"))),
+              TERVUN_RESULT_NO_PASSPHRASE);
     EXPECT_NE(error_text().find(u"in den Einstellungen"), std::u16string::npos);
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"a"}));
 }
@@ -179,7 +187,8 @@ TEST_F(EngineApi, AbortFromTheEventLoopStopsAtTheNextChunk) {
             engine.abort();
     });
     timer.start();
-    EXPECT_EQ(engine.encode(nullptr, &record(dir.path("big"), dir.path("big.trv"))), 1);
+    EXPECT_EQ(engine.encode(nullptr, &record(dir.path("big"), dir.path("big.trv"))),
+              TERVUN_RESULT_ABORTED);
     timer.stop();
     ASSERT_FALSE(polled.empty());
     EXPECT_TRUE(std::is_sorted(polled.begin(), polled.end()));
@@ -216,19 +225,19 @@ TEST_F(EngineApi, ASecondCallWhileOneRunsIsRefused) {
     });
     const int32_t result = engine.encode(nullptr, &record(dir.path("a"), dir.path("a.trv")));
     ASSERT_TRUE(served) << "the running call served no events";
-    EXPECT_EQ(refused, 2);
+    EXPECT_EQ(refused, TERVUN_RESULT_INVALID_CALL);
     EXPECT_EQ(refused_text, u"Es läuft bereits eine Ver- oder Entschlüsselung.");
     EXPECT_TRUE(running_text.empty()) << std::string(running_text.begin(), running_text.end());
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, TERVUN_RESULT_OK);
     EXPECT_TRUE(error_text().empty());
     EXPECT_FALSE(std::filesystem::exists(dir.path("out")));
-    EXPECT_EQ(engine.decode(nullptr, &record(dir.path("a.trv"), dir.path("b"))), 0);
+    EXPECT_EQ(engine.decode(nullptr, &record(dir.path("a.trv"), dir.path("b"))), TERVUN_RESULT_OK);
 }
 
 TEST_F(EngineApi, AbortOutsideACallHasNoEffect) {
     write_file(dir.path("a"), "Inhalt");
     engine.abort();
-    EXPECT_EQ(engine.encode(nullptr, &record(dir.path("a"), dir.path("a.trv"))), 0);
+    EXPECT_EQ(engine.encode(nullptr, &record(dir.path("a"), dir.path("a.trv"))), TERVUN_RESULT_OK);
 }
 
 TEST_F(EngineApi, SettingsDialogNeedsAWidgetApplication) {

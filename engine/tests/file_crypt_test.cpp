@@ -548,13 +548,13 @@ TEST_F(FileCrypt, MissingPermissionsAreRefused) {
                                                          std::filesystem::perms::owner_exec);
     Outcome o = encrypt(dir.path("plain"), dir.path("locked/out"));
     EXPECT_EQ(o.status, Status::target_error);
-    EXPECT_NE(o.message.find("Zugriff verweigert"), std::string::npos) << o.message;
+    EXPECT_NE(o.message.find("Keine Berechtigung"), std::string::npos) << o.message;
 
     write_file(dir.path("secret"), "data");
     std::filesystem::permissions(dir.path("secret"), std::filesystem::perms::none);
     o = encrypt(dir.path("secret"), dir.path("out"));
     EXPECT_EQ(o.status, Status::source_error);
-    EXPECT_NE(o.message.find("kann nicht gelesen werden (Zugriff verweigert)"), std::string::npos)
+    EXPECT_NE(o.message.find("kann nicht gelesen werden (Keine Berechtigung)"), std::string::npos)
         << o.message;
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"locked", "plain", "secret"}));
 }
@@ -573,7 +573,7 @@ TEST_F(FileCrypt, WriteFailureLeavesNothingBehind) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(o.status, Status::write_error);
-    EXPECT_NE(o.message.find("Datei zu groß"), std::string::npos) << o.message;
+    EXPECT_NE(o.message.find("(Die Datei ist zu groß)"), std::string::npos) << o.message;
     EXPECT_EQ(read_file(dir.path("old")), "old contents");
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"old", "plain"}));
 }

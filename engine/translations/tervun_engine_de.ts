@@ -4,52 +4,52 @@
 <context>
     <name>TervunEngine</name>
     <message>
-        <source>nicht vorhanden</source>
-        <translation>nicht vorhanden</translation>
+        <source>Die Datei oder der Ordner ist nicht vorhanden</source>
+        <translation>Die Datei oder der Ordner ist nicht vorhanden</translation>
     </message>
     <message>
-        <source>Zugriff verweigert</source>
-        <translation>Zugriff verweigert</translation>
+        <source>Keine Berechtigung</source>
+        <translation>Keine Berechtigung</translation>
     </message>
     <message>
-        <source>Datenträger ist schreibgeschützt</source>
-        <translation>Datenträger ist schreibgeschützt</translation>
+        <source>Das Dateisystem ist schreibgeschützt</source>
+        <translation>Das Dateisystem ist schreibgeschützt</translation>
     </message>
     <message>
-        <source>kein Platz mehr auf dem Datenträger</source>
-        <translation>kein Platz mehr auf dem Datenträger</translation>
+        <source>Kein Speicherplatz mehr auf dem Datenträger</source>
+        <translation>Kein Speicherplatz mehr auf dem Datenträger</translation>
     </message>
     <message>
-        <source>Speicherkontingent erschöpft</source>
-        <translation>Speicherkontingent erschöpft</translation>
+        <source>Das Speicherkontingent ist erschöpft</source>
+        <translation>Das Speicherkontingent ist erschöpft</translation>
     </message>
     <message>
-        <source>Datei zu groß für das Ziel</source>
-        <translation>Datei zu groß für das Ziel</translation>
+        <source>Die Datei ist zu groß</source>
+        <translation>Die Datei ist zu groß</translation>
     </message>
     <message>
         <source>Ein-/Ausgabefehler</source>
         <translation>Ein-/Ausgabefehler</translation>
     </message>
     <message>
-        <source>ein Teil des Pfades ist kein Ordner</source>
-        <translation>ein Teil des Pfades ist kein Ordner</translation>
+        <source>Ein Teil des Pfades ist kein Ordner</source>
+        <translation>Ein Teil des Pfades ist kein Ordner</translation>
     </message>
     <message>
-        <source>Name zu lang</source>
-        <translation>Name zu lang</translation>
+        <source>Der Dateiname ist zu lang</source>
+        <translation>Der Dateiname ist zu lang</translation>
     </message>
     <message>
-        <source>zu viele symbolische Verknüpfungen</source>
-        <translation>zu viele symbolische Verknüpfungen</translation>
+        <source>Zu viele Ebenen symbolischer Verknüpfungen</source>
+        <translation>Zu viele Ebenen symbolischer Verknüpfungen</translation>
     </message>
     <message>
-        <source>ist ein Ordner</source>
-        <translation>ist ein Ordner</translation>
+        <source>Das ist ein Ordner</source>
+        <translation>Das ist ein Ordner</translation>
     </message>
     <message>
-        <source>nicht genug Arbeitsspeicher</source>
-        <translation>nicht genug Arbeitsspeicher</translation>
+        <source>Nicht genügend Arbeitsspeicher</source>
+        <translation>Nicht genügend Arbeitsspeicher</translation>
     </message>
     <message>
         <source>Systemfehler %1</source>
@@ -93,8 +93,8 @@
         <translation>Das Ziel „%1“ ist keine gewöhnliche Datei.</translation>
     </message>
     <message>
-        <source>Quelldatei und Zieldatei sind dieselbe Datei. Bitte wählen Sie eine andere Zieldatei.</source>
-        <translation>Quelldatei und Zieldatei sind dieselbe Datei. Bitte wählen Sie eine andere Zieldatei.</translation>
+        <source>Quelldatei und Zieldatei sind dieselbe Datei. Sie würde beim Schreiben zerstört; bitte wählen Sie eine andere Zieldatei.</source>
+        <translation>Quelldatei und Zieldatei sind dieselbe Datei. Sie würde beim Schreiben zerstört; bitte wählen Sie eine andere Zieldatei.</translation>
     </message>
     <message>
         <source>Auf dem Datenträger der Zieldatei „%1“ ist nicht genug Platz (%2). Eine vorhandene Zieldatei bleibt unverändert.</source>

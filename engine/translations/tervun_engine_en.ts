@@ -4,57 +4,57 @@
 <context>
     <name>TervunEngine</name>
     <message>
-        <source>nicht vorhanden</source>
-        <translation>does not exist</translation>
+        <source>Die Datei oder der Ordner ist nicht vorhanden</source>
+        <translation>No such file or folder</translation>
     </message>
     <message>
-        <source>Zugriff verweigert</source>
-        <translation>access denied</translation>
+        <source>Keine Berechtigung</source>
+        <translation>Permission denied</translation>
     </message>
     <message>
-        <source>Datenträger ist schreibgeschützt</source>
-        <translation>the disk is write-protected</translation>
+        <source>Das Dateisystem ist schreibgeschützt</source>
+        <translation>Read-only file system</translation>
     </message>
     <message>
-        <source>kein Platz mehr auf dem Datenträger</source>
-        <translation>no space left on the disk</translation>
+        <source>Kein Speicherplatz mehr auf dem Datenträger</source>
+        <translation>No space left on the drive</translation>
     </message>
     <message>
-        <source>Speicherkontingent erschöpft</source>
-        <translation>disk quota exceeded</translation>
+        <source>Das Speicherkontingent ist erschöpft</source>
+        <translation>Disk quota exceeded</translation>
     </message>
     <message>
-        <source>Datei zu groß für das Ziel</source>
-        <translation>file too large for the target</translation>
+        <source>Die Datei ist zu groß</source>
+        <translation>File too large</translation>
     </message>
     <message>
         <source>Ein-/Ausgabefehler</source>
-        <translation>input/output error</translation>
+        <translation>Input/output error</translation>
     </message>
     <message>
-        <source>ein Teil des Pfades ist kein Ordner</source>
-        <translation>a part of the path is not a folder</translation>
+        <source>Ein Teil des Pfades ist kein Ordner</source>
+        <translation>A part of the path is not a folder</translation>
     </message>
     <message>
-        <source>Name zu lang</source>
-        <translation>name too long</translation>
+        <source>Der Dateiname ist zu lang</source>
+        <translation>File name too long</translation>
     </message>
     <message>
-        <source>zu viele symbolische Verknüpfungen</source>
-        <translation>too many symbolic links</translation>
+        <source>Zu viele Ebenen symbolischer Verknüpfungen</source>
+        <translation>Too many levels of symbolic links</translation>
     </message>
     <message>
-        <source>ist ein Ordner</source>
-        <translation>is a folder</translation>
+        <source>Das ist ein Ordner</source>
+        <translation>This is a folder</translation>
     </message>
     <message>
-        <source>nicht genug Arbeitsspeicher</source>
-        <translation>not enough memory</translation>
+        <source>Nicht genügend Arbeitsspeicher</source>
+        <translation>Not enough memory</translation>
     </message>
     <message>
         <source>Systemfehler %1</source>
         <extracomment>%1 is the system&apos;s error number.</extracomment>
-        <translation>system error %1</translation>
+        <translation>System error %1</translation>
     </message>
     <message>
         <source>Die Quelldatei „%1“ wurde nicht gefunden.</source>
@@ -93,8 +93,8 @@
         <translation>The target “%1” is not a regular file.</translation>
     </message>
     <message>
-        <source>Quelldatei und Zieldatei sind dieselbe Datei. Bitte wählen Sie eine andere Zieldatei.</source>
-        <translation>The source file and the target file are the same file. Please choose another target file.</translation>
+        <source>Quelldatei und Zieldatei sind dieselbe Datei. Sie würde beim Schreiben zerstört; bitte wählen Sie eine andere Zieldatei.</source>
+        <translation>The source file and the target file are the same file. Writing would destroy it; please choose another target file.</translation>
     </message>
     <message>
         <source>Auf dem Datenträger der Zieldatei „%1“ ist nicht genug Platz (%2). Eine vorhandene Zieldatei bleibt unverändert.</source>

@@ -47,27 +47,27 @@ void CopyModule(const std::string &Source, const std::string &Target) {
 
 } // namespace
 
-TempAppDir::TempAppDir() : Previous(platform::CurrentDirectory()), PreviousModuleDir(ModuleDir) {
+TempAppDir::TempAppDir() : Previous(platform::CurrentDirectory()), PreviousModuleDir(ModuleDir()) {
     if (!Dir.isValid() || ::chdir(Dir.path().toStdString().c_str()) != 0)
         throw std::runtime_error("cannot enter a temporary folder");
-    ModuleDir = path();
+    SetModuleDir(path());
 }
 
 TempAppDir::~TempAppDir() {
-    ModuleDir = PreviousModuleDir;
+    SetModuleDir(PreviousModuleDir);
     if (::chdir(Previous.c_str()) != 0) {
         [[maybe_unused]] const int Root = ::chdir("/");
     }
 }
 
-ProgramFolder::ProgramFolder() : Previous(ModuleDir) {
+ProgramFolder::ProgramFolder() : Previous(ModuleDir()) {
     if (!Dir.isValid())
         throw std::runtime_error("cannot make a temporary folder");
-    ModuleDir = path();
+    SetModuleDir(path());
 }
 
 ProgramFolder::~ProgramFolder() {
-    ModuleDir = Previous;
+    SetModuleDir(Previous);
 }
 
 std::string ProgramFolder::path() const {

@@ -18,7 +18,7 @@ int main(int argc, char **argv) {
         const std::u16string path = std::filesystem::path(argv[k]).u16string();
         const int result = FileEraser(path.c_str(), passes, nullptr);
         std::printf("%d %s\n", result, argv[k]);
-        if (result != 0) {
+        if (result != TRV_ERASE_OK) {
             status = 1;
         }
     }

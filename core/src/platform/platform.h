@@ -3,6 +3,8 @@
 // library's callers hand them over; each system converts them to its own form.
 #pragma once
 
+#include <trvcore.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,10 +18,10 @@ namespace trvcore::platform {
 
 // How opening a file for overwriting ended, in the eraser's result codes.
 enum class OpenStatus : std::int32_t {
-    ok = 0,
-    not_found = 1, // no such file in an existing folder
-    denied = 2,    // access denied, write-protected, or in use (locked) elsewhere
-    failed = 99,   // anything else: missing folder, not a regular file, bad path, ...
+    ok = TRV_ERASE_OK,
+    not_found = TRV_ERASE_NOT_FOUND, // no such file in an existing folder
+    denied = TRV_ERASE_DENIED,       // access denied, write-protected, or in use (locked) elsewhere
+    failed = TRV_ERASE_FAILED, // anything else: missing folder, not a regular file, bad path, ...
 };
 
 // An open file, held exclusively (no sharing) until it is closed or destroyed.

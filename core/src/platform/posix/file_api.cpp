@@ -3,6 +3,7 @@
 // RENAME_NOREPLACE for a rename that never replaces. The file is reached through its folder's
 // descriptor with O_NOFOLLOW, and the folder's descriptor serves every later name.
 #include "platform/platform.h"
+#include "utf16_to_utf8.h"
 
 #include <atomic>
 #include <cerrno>
@@ -22,34 +23,6 @@
 
 namespace trvcore::platform {
 namespace {
-
-bool is_surrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDFFF;
-}
-bool is_high_surrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool is_low_surrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-void append_utf8(std::string &out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // The folder was there, so a missing entry is a missing file; ELOOP (a symbolic link) and the
 // rest are failures.
@@ -119,24 +92,11 @@ void File::close() noexcept {
 }
 
 std::optional<std::string> native_path(std::u16string_view path) {
-    std::string out;
-    out.reserve(path.size() * 3);
-    for (std::size_t k = 0; k < path.size(); ++k) {
-        const char16_t unit = path[k];
-        if (unit == 0) {
-            return std::nullopt;
-        }
-        if (!is_surrogate(unit)) {
-            append_utf8(out, unit);
-            continue;
-        }
-        if (!is_high_surrogate(unit) || k + 1 == path.size() || !is_low_surrogate(path[k + 1])) {
-            return std::nullopt;
-        }
-        const char16_t low = path[++k];
-        append_utf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
+    // A zero unit would end the name early, naming another file.
+    if (path.find(u'\0') != std::u16string_view::npos) {
+        return std::nullopt;
     }
-    return out;
+    return tervun_text::utf16_to_utf8(path);
 }
 
 OpenResult open_for_overwrite(std::u16string_view path) {
