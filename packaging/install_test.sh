@@ -22,6 +22,11 @@ fail() {
     exit 1
 }
 
+# True once the process has ended (a zombie not yet waited for counts).
+ended() {
+    ! kill -0 "$1" 2>/dev/null || grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null
+}
+
 # Runs in the background until the process shows the installed program with the engine module
 # of its own folder mapped (the program came up and loaded it), then ends it. Prints the
 # process's working directory; the files it had mapped go to <log>.maps.
@@ -33,7 +38,7 @@ watch_start() {
     pid=$!
     deadline=$(($(date +%s) + 30))
     while :; do
-        if ! kill -0 "$pid" 2>/dev/null || grep -q '^State:[[:space:]]*Z' "/proc/$pid/status" 2>/dev/null; then
+        if ended "$pid"; then
             wait "$pid" || true
             cat "$log" >&2
             fail "the program ended before it had loaded its engine: $*"
@@ -236,13 +241,27 @@ if [ "$mode" = window ]; then
     "$cmake" --install "$build" --prefix "$prefix" >/dev/null
     class=$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/tervun.desktop")
     [ -n "$class" ] || fail "the desktop entry has no StartupWMClass"
-    n=200
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do
-        n=$((n + 1))
-    done
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+    # Xvfb picks a free display itself and writes its number once it takes connections: the
+    # program never starts before its display, and no display of the host (whose abstract
+    # sockets a chroot shares) is taken for a free one.
+    : >"$tmp/display"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
     xvfb=$!
     trap 'kill "$xvfb" "${program:-}" 2>/dev/null; chmod -R u+w "$tmp" 2>/dev/null; rm -rf "$tmp"' EXIT
+    deadline=$(($(date +%s) + 30))
+    # The number is whole once its newline is there.
+    while [ "$(wc -l <"$tmp/display")" -eq 0 ]; do
+        ! ended "$xvfb" || {
+            cat "$tmp/xvfb.log" >&2
+            fail "Xvfb ended before it took connections"
+        }
+        [ "$(date +%s)" -le "$deadline" ] || {
+            cat "$tmp/xvfb.log" >&2
+            fail "Xvfb took no connections within 30 s"
+        }
+        sleep 0.1
+    done
+    n=$(cat "$tmp/display")
     HOME=$home DISPLAY=":$n" QT_QPA_PLATFORM=xcb "$prefix/bin/tervun" >"$tmp/run.log" 2>&1 &
     program=$!
     # The window with the entry's class, once mapped.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -582,10 +583,18 @@ TEST_F(FileCrypt, WriteFailureLeavesNothingBehind) {
 TEST_F(FileCrypt, FullDiskLeavesNothingBehind) {
     const std::string small = dir.path("small");
     std::filesystem::create_directory(small);
-    if (unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs here (needs CAP_SYS_ADMIN)";
+    // The step and its errno: a missing capability (EPERM) is not a root that is no mount
+    // point (EINVAL, as in a chroot).
+    const char *step = nullptr;
+    if (unshare(CLONE_NEWNS) != 0)
+        step = "unshare";
+    else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        step = "making / private";
+    else if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+        step = "mount";
+    if (step != nullptr)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << step << ": " << std::strerror(errno)
+                     << ")";
     write_file(dir.path("plain"), random_bytes(3 * kChunk));
     write_file(small + "/old.trv", "old contents");
     Outcome o = encrypt(dir.path("plain"), small + "/old.trv");

@@ -182,7 +182,8 @@ template <typename Visit> bool visit_extents(const File &file, Visit visit) {
     auto *map = reinterpret_cast<fiemap *>(storage.get());
     std::uint64_t from = 0;
     for (bool last = false; !last;) {
-        *map = {};
+        map->fm_mapped_extents = 0;
+        map->fm_reserved = 0;
         map->fm_start = from;
         map->fm_length = FIEMAP_MAX_OFFSET - from;
         map->fm_flags = FIEMAP_FLAG_SYNC;
